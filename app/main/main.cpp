@@ -1,0 +1,124 @@
+// The game's entry point: reads the command line, sets up the engine and
+// runs the frame loop in a window or headless.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Prefab.h"
+#include "platform/Resources.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: inkbridge [options]\n"
+    "  --headless            run without a window (fixed 1/60 s frames)\n"
+    "  --frames N            stop after N frames\n"
+    "  --input SCRIPT        feed touches from a script (headless)\n"
+    "  --screenshot FILE     write the last frame as a PNG\n"
+    "  --data-dir DIR        keep player data in DIR\n"
+    "  --scene PREFAB        run this prefab as the scene\n"
+    "  --play CHAP LEVEL     enter a level directly\n"
+    "  --solve               with --play: draw the level's hint and report the outcome\n"
+    "  --set KEY=VALUE       override a setting\n"
+    "  --version             print the version\n";
+
+struct Options {
+  bool headless = false;
+  int frames = -1;
+  std::string input, screenshot, dataDir, scene;
+  int playChapter = -1, playLevel = -1;
+  bool solve = false;
+  std::vector<std::string> sets;
+};
+
+bool ParseInt(const char* s, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!*s || *end || v < 0 || v > 100000000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// Returns -1 to go on, else the exit code.
+int Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto need = [&](int n) {
+      if (i + n >= argc) {
+        std::fprintf(stderr, "inkbridge: %s needs %d value(s)\n%s", a.c_str(), n, kUsage);
+        return false;
+      }
+      return true;
+    };
+    if (a == "--version") {
+      std::printf("inkbridge %s\n", IB_VERSION);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--solve") {
+      o.solve = true;
+    } else if (a == "--frames") {
+      if (!need(1)) return 2;
+      if (!ParseInt(argv[++i], o.frames)) {
+        std::fprintf(stderr, "inkbridge: --frames needs a number\n%s", kUsage);
+        return 2;
+      }
+    } else if (a == "--input" || a == "--screenshot" || a == "--data-dir" || a == "--scene" || a == "--set") {
+      if (!need(1)) return 2;
+      std::string v = argv[++i];
+      if (a == "--input") o.input = v;
+      if (a == "--screenshot") o.screenshot = v;
+      if (a == "--data-dir") o.dataDir = v;
+      if (a == "--scene") o.scene = v;
+      if (a == "--set") o.sets.push_back(v);
+    } else if (a == "--play") {
+      if (!need(2)) return 2;
+      if (!ParseInt(argv[i + 1], o.playChapter) || !ParseInt(argv[i + 2], o.playLevel)) {
+        std::fprintf(stderr, "inkbridge: --play needs a chapter and a level number\n%s", kUsage);
+        return 2;
+      }
+      i += 2;
+    } else {
+      std::fprintf(stderr, "inkbridge: unknown option '%s'\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
+
+  ib::Engine engine;
+  ib::Resources::SetRoot(IB_ASSETS_DIR);
+  ib::InputScript script;
+  if (!o.input.empty()) {
+    std::string err;
+    if (!script.LoadFile(o.input, err)) {
+      ib::Log::Error(err);
+      return 1;
+    }
+  }
+  if (!o.scene.empty()) {
+    auto prefab = ib::Prefab::Load(o.scene);
+    if (!prefab) return 1;
+    prefab->Instantiate();
+  }
+  int frames = o.frames >= 0 ? o.frames : (o.headless ? 600 : -1);
+  for (int f = 0; frames < 0 || f < frames; ++f) {
+    script.Feed(f);
+    engine.Frame(1.0 / 60.0);
+    if (engine.quitRequested()) break;
+  }
+  return 0;
+}

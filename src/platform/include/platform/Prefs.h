@@ -1,0 +1,41 @@
+#pragma once
+// The player's preference store: what the game remembers between runs.
+#include <cstdint>
+#include <string>
+
+namespace ib {
+
+/// String keys with int, float or string values, kept in one SQLite file in
+/// the data folder ("prefs.db"). Every set is on disk when it returns, so a
+/// crash loses nothing already reported. The three value types are distinct:
+/// reading a key as another type than it was set with gives the default.
+/// A damaged file is moved aside and a fresh store starts; when the disk
+/// refuses writes the values live on in memory and are written as soon as a
+/// later write succeeds. Thread-safe; reads are served from memory.
+class PlayerPrefs {
+ public:
+  /// Opens (or creates) the store at `path`; ":memory:" keeps it in memory.
+  /// Closes the one open before. Without a call the first use opens
+  /// AppInfo::DataPath() + "/prefs.db".
+  static void Open(const std::string& path);
+  static void Close();
+  /// The file in use ("" when none is open yet).
+  static std::string Path();
+  /// False while the store runs in memory only because its file refused writes.
+  static bool IsDurable();
+
+  static bool HasKey(const std::string& key);
+  static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+  static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+  static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+
+  static void SetInt(const std::string& key, int32_t value);
+  static void SetFloat(const std::string& key, float value);
+  static void SetString(const std::string& key, const std::string& value);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+  /// Nothing to do: every set is already written. Kept for callers that ask.
+  static void Save() {}
+};
+
+}  // namespace ib

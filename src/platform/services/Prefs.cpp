@@ -1,0 +1,409 @@
+#include "platform/Prefs.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/AppInfo.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace ib {
+namespace {
+
+// Stored in the row's `type` column; SQLite's own typing would turn a float
+// that happens to be whole into something an int read could mistake for its own.
+enum class Kind : int { Int = 0, Float = 1, String = 2 };
+
+struct Value {
+  Kind kind = Kind::Int;
+  int32_t i = 0;
+  float f = 0;
+  std::string s;
+};
+
+enum class OpenResult { Ok, Damaged, Failed };
+
+class Store {
+ public:
+  ~Store() { CloseDb(); }
+
+  std::mutex mutex;
+
+  void EnsureOpen() {
+    if (!opened_) OpenAt(AppInfo::DataPath() + "/prefs.db");
+  }
+
+  void OpenAt(const std::string& path) {
+    CloseDb();
+    values_.clear();
+    dirty_.clear();
+    clearAll_ = false;
+    failing_ = false;
+    opened_ = true;
+    path_ = path;
+    std::string error;
+    OpenResult r = TryOpen(path, &error);
+    if (r == OpenResult::Damaged) {
+      CloseDb();
+      std::string aside = MoveAside(path);
+      Log::Error("preference store ", path, " is damaged (", error, "); moved it to ", aside,
+                 " and started a fresh store");
+      r = TryOpen(path, &error);
+    }
+    if (r != OpenResult::Ok) {
+      CloseDb();
+      Log::Error("cannot open the preference store ", path, " (", error,
+                 "); values are kept in memory for this run");
+      LoadReadOnly(path);
+      failing_ = true;
+    }
+  }
+
+  void CloseDb() {
+    for (sqlite3_stmt** st : {&upsert_, &delete_, &deleteAll_}) {
+      sqlite3_finalize(*st);
+      *st = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  void Close() {
+    if (opened_ && (!dirty_.empty() || clearAll_)) Flush();
+    CloseDb();
+    values_.clear();
+    dirty_.clear();
+    opened_ = false;
+    path_.clear();
+  }
+
+  const Value* Find(const std::string& key) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+  }
+
+  void Set(const std::string& key, Value v) {
+    EnsureOpen();
+    values_[key] = std::move(v);
+    dirty_.insert(key);
+    Flush();
+  }
+
+  void Delete(const std::string& key) {
+    EnsureOpen();
+    values_.erase(key);
+    dirty_.insert(key);
+    Flush();
+  }
+
+  void DeleteAll() {
+    EnsureOpen();
+    values_.clear();
+    dirty_.clear();
+    clearAll_ = true;
+    Flush();
+  }
+
+  const std::string& Path() const { return path_; }
+  bool Durable() const { return opened_ && !failing_; }
+
+ private:
+  OpenResult TryOpen(const std::string& path, std::string* error) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db_, 1);
+      sqlite3_busy_timeout(db_, 2000);
+      // WAL with a full sync of the log at every commit: a set is on the disk
+      // when it returns, and a crash mid-write never damages earlier ones.
+      rc = Exec("PRAGMA journal_mode=WAL");
+      if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=FULL");
+      if (rc == SQLITE_OK) rc = QuickCheck(error);
+      if (rc == SQLITE_OK)
+        rc = Exec(
+            "CREATE TABLE IF NOT EXISTS prefs ("
+            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+      if (rc == SQLITE_OK) rc = Prepare();
+      if (rc == SQLITE_OK) rc = LoadAll(db_);
+    }
+    if (rc == SQLITE_OK) return OpenResult::Ok;
+    if (error->empty()) *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenResult::Damaged
+                                                                 : OpenResult::Failed;
+  }
+
+  int Exec(const char* sql) {
+    // Pragmas answer with a row; stepping to the end takes both kinds.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) rc = SQLITE_OK;
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_finalize(st);
+    return rc;
+  }
+
+  int QuickCheck(std::string* error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      std::string answer = t ? reinterpret_cast<const char*>(t) : "";
+      rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+      if (rc != SQLITE_OK) *error = "integrity check: " + answer;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc;
+  }
+
+  int Prepare() {
+    int rc = sqlite3_prepare_v2(db_,
+                                "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, "
+                                "value = excluded.value",
+                                -1, &upsert_, nullptr);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_, nullptr);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs", -1, &deleteAll_, nullptr);
+    return rc;
+  }
+
+  int LoadAll(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      rc = SQLITE_OK;
+      const unsigned char* k = sqlite3_column_text(st, 0);
+      if (!k) continue;
+      std::string key(reinterpret_cast<const char*>(k), sqlite3_column_bytes(st, 0));
+      Value v;
+      switch (sqlite3_column_int(st, 1)) {
+        case static_cast<int>(Kind::Int):
+          v.kind = Kind::Int;
+          v.i = static_cast<int32_t>(sqlite3_column_int64(st, 2));
+          break;
+        case static_cast<int>(Kind::Float):
+          v.kind = Kind::Float;
+          v.f = sqlite3_column_type(st, 2) == SQLITE_NULL
+                    ? std::numeric_limits<float>::quiet_NaN()
+                    : static_cast<float>(sqlite3_column_double(st, 2));
+          break;
+        case static_cast<int>(Kind::String): {
+          v.kind = Kind::String;
+          const unsigned char* t = sqlite3_column_text(st, 2);
+          if (t) v.s.assign(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st, 2));
+          break;
+        }
+        default:
+          Log::Warning("preference ", key, " has an unknown value type; ignored");
+          continue;
+      }
+      values_[key] = std::move(v);
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_finalize(st);
+    return rc;
+  }
+
+  // Keeps whatever can still be read from a store that cannot be written.
+  void LoadReadOnly(const std::string& path) {
+    if (path == ":memory:") return;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      if (LoadAll(db) != SQLITE_OK)
+        Log::Error("cannot read the preference store ", path, ": ", sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(db);
+  }
+
+  static std::string MoveAside(const std::string& path) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string aside = path + ".damaged-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+      Log::Error("cannot move the damaged preference store aside: ", ec.message());
+      fs::remove(path, ec);
+    }
+    // The log beside it belongs to the damaged file; the index is rebuilt.
+    fs::rename(path + "-wal", aside + "-wal", ec);
+    fs::remove(path + "-shm", ec);
+    return aside;
+  }
+
+  int Write(const std::string& key) {
+    auto it = values_.find(key);
+    sqlite3_stmt* st = it == values_.end() ? delete_ : upsert_;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (it != values_.end()) {
+      const Value& v = it->second;
+      sqlite3_bind_int(st, 2, static_cast<int>(v.kind));
+      switch (v.kind) {
+        case Kind::Int: sqlite3_bind_int64(st, 3, v.i); break;
+        case Kind::Float:
+          // SQLite stores a NaN as NULL; NULL reads back as NaN below.
+          if (v.f != v.f)
+            sqlite3_bind_null(st, 3);
+          else
+            sqlite3_bind_double(st, 3, v.f);
+          break;
+        case Kind::String:
+          sqlite3_bind_text(st, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+          break;
+      }
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  // Writes every change not yet on disk, in one transaction.
+  void Flush() {
+    if (!db_) return;
+    bool batch = clearAll_ || dirty_.size() > 1;
+    int rc = batch ? Exec("BEGIN IMMEDIATE") : SQLITE_OK;
+    if (rc == SQLITE_OK && clearAll_) {
+      sqlite3_reset(deleteAll_);
+      rc = sqlite3_step(deleteAll_);
+      sqlite3_reset(deleteAll_);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it) rc = Write(*it);
+    if (rc == SQLITE_OK && batch) rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+      std::string why = sqlite3_errmsg(db_);
+      if (batch || !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+      if (!failing_)
+        Log::Error("cannot write the preference store ", path_, " (", why,
+                   "); values are kept in memory and written when the disk allows");
+      failing_ = true;
+      return;
+    }
+    if (failing_) Log::Info("preference store ", path_, " is written again");
+    failing_ = false;
+    dirty_.clear();
+    clearAll_ = false;
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* deleteAll_ = nullptr;
+  std::string path_;
+  bool opened_ = false;
+  bool failing_ = false;
+  bool clearAll_ = false;
+  std::unordered_map<std::string, Value> values_;
+  std::set<std::string> dirty_;
+};
+
+Store& S() {
+  static Store s;
+  return s;
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().OpenAt(path);
+}
+
+void PlayerPrefs::Close() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().Close();
+}
+
+std::string PlayerPrefs::Path() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().Path();
+}
+
+bool PlayerPrefs::IsDurable() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().Durable();
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().Find(key) != nullptr;
+}
+
+int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  const Value* v = S().Find(key);
+  return v && v->kind == Kind::Int ? v->i : defaultValue;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  const Value* v = S().Find(key);
+  return v && v->kind == Kind::Float ? v->f : defaultValue;
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  const Value* v = S().Find(key);
+  return v && v->kind == Kind::String ? v->s : defaultValue;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int32_t value) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  Value v;
+  v.kind = Kind::Int;
+  v.i = value;
+  S().Set(key, std::move(v));
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  Value v;
+  v.kind = Kind::Float;
+  v.f = value;
+  S().Set(key, std::move(v));
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  Value v;
+  v.kind = Kind::String;
+  v.s = value;
+  S().Set(key, std::move(v));
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().Delete(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().DeleteAll();
+}
+
+}  // namespace ib
