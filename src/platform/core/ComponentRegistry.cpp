@@ -74,3 +74,41 @@ bool FieldTraits<Color>::Read(const Json& j, Color& v, LoadContext&, std::string
 }
 
 }  // namespace ib
+
+namespace ib {
+const FieldInfo* ComponentRegistry::FindField(const ComponentType& type, const std::string& field) {
+  const FieldInfo* found = nullptr;
+  ForEachField(type, [&](const FieldInfo& f) {
+    if (f.name == field) found = &f;
+  });
+  return found;
+}
+}  // namespace ib
+
+namespace ib {
+namespace {
+const std::function<void(Component&, const std::string&)>* FindMethod(const ComponentType& t, const std::string& n) {
+  for (auto& [name, fn] : t.methods)
+    if (name == n) return &fn;
+  for (const ComponentType* b : t.bases)
+    if (auto* f = FindMethod(*b, n)) return f;
+  return nullptr;
+}
+}  // namespace
+
+int SendMessage(GameObject* go, const std::string& name, const std::string& arg) {
+  if (!go) return 0;
+  int n = 0;
+  std::vector<Ref<Component>> comps;
+  for (auto& c : go->components()) comps.emplace_back(c.get());
+  for (auto& r : comps) {
+    Component* c = r.get();
+    if (!c) continue;
+    if (auto* fn = FindMethod(c->type(), name)) {
+      (*fn)(*c, arg);
+      ++n;
+    }
+  }
+  return n;
+}
+}  // namespace ib

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -197,15 +199,66 @@ struct FieldTraits<std::shared_ptr<R>> {
   static void Remap(std::shared_ptr<R>&, const RefRemap&) {}
 };
 
+/// Numeric view of a field for animation curves: bool, int, float, Vector2,
+/// Vector3, Color and Rect fields expose their components as floats.
+template <class V>
+struct NumericField {
+  static constexpr int count = 0;
+  static void Get(const V&, float*) {}
+  static void Set(V&, const float*) {}
+};
+template <>
+struct NumericField<float> {
+  static constexpr int count = 1;
+  static void Get(const float& v, float* o) { o[0] = v; }
+  static void Set(float& v, const float* i) { v = i[0]; }
+};
+template <>
+struct NumericField<int> {
+  static constexpr int count = 1;
+  static void Get(const int& v, float* o) { o[0] = static_cast<float>(v); }
+  static void Set(int& v, const float* i) { v = static_cast<int>(i[0]); }
+};
+template <>
+struct NumericField<bool> {
+  static constexpr int count = 1;
+  static void Get(const bool& v, float* o) { o[0] = v ? 1.0f : 0.0f; }
+  static void Set(bool& v, const float* i) { v = i[0] > 0.5f; }
+};
+template <>
+struct NumericField<Vector2> {
+  static constexpr int count = 2;
+  static void Get(const Vector2& v, float* o) { o[0] = v.x, o[1] = v.y; }
+  static void Set(Vector2& v, const float* i) { v = {i[0], i[1]}; }
+};
+template <>
+struct NumericField<Vector3> {
+  static constexpr int count = 3;
+  static void Get(const Vector3& v, float* o) { o[0] = v.x, o[1] = v.y, o[2] = v.z; }
+  static void Set(Vector3& v, const float* i) { v = {i[0], i[1], i[2]}; }
+};
+template <>
+struct NumericField<Color> {
+  static constexpr int count = 4;
+  static void Get(const Color& v, float* o) { o[0] = v.r, o[1] = v.g, o[2] = v.b, o[3] = v.a; }
+  static void Set(Color& v, const float* i) { v = {i[0], i[1], i[2], i[3]}; }
+};
+
 struct FieldInfo {
   std::string name;
   std::function<bool(Component&, const Json&, LoadContext&, std::string& err)> read;
   std::function<void(Component& dst, const Component& src)> copy;
   std::function<void(Component&, const RefRemap&)> remap;
+  /// Number of floats in the numeric view (0: not numeric), and its accessors.
+  int numericCount = 0;
+  std::function<void(const Component&, float*)> getNumbers;
+  std::function<void(Component&, const float*)> setNumbers;
 };
 
 class ComponentRegistry {
  public:
+  /// A registered field of a type (base types included), or null.
+  static const FieldInfo* FindField(const ComponentType& type, const std::string& field);
   static const ComponentType* Find(const std::string& name);
   static void Add(ComponentType& type, const std::string& name);
   static std::vector<std::string> Names();
@@ -219,34 +272,41 @@ class ComponentFields {
   template <class M, class C>
   ComponentFields& Field(const char* name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the member must belong to the component or a base");
-    out_.push_back(FieldInfo{
-        name,
-        [member](Component& c, const Json& j, LoadContext& ctx, std::string& err) {
-          return FieldTraits<M>::Read(j, static_cast<T&>(c).*member, ctx, err);
-        },
-        [member](Component& d, const Component& s) {
-          static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
-        },
-        [member](Component& c, const RefRemap& m) { FieldTraits<M>::Remap(static_cast<T&>(c).*member, m); }});
+    FieldInfo info;
+    info.name = name;
+    info.read = [member](Component& c, const Json& j, LoadContext& ctx, std::string& err) {
+      return FieldTraits<M>::Read(j, static_cast<T&>(c).*member, ctx, err);
+    };
+    info.copy = [member](Component& d, const Component& s) {
+      static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
+    };
+    info.remap = [member](Component& c, const RefRemap& m) { FieldTraits<M>::Remap(static_cast<T&>(c).*member, m); };
+    out_.push_back(std::move(info));
+    if constexpr (NumericField<M>::count > 0) {
+      FieldInfo& f = out_.back();
+      f.numericCount = NumericField<M>::count;
+      f.getNumbers = [member](const Component& c, float* o) { NumericField<M>::Get(static_cast<const T&>(c).*member, o); };
+      f.setNumbers = [member](Component& c, const float* i) { NumericField<M>::Set(static_cast<T&>(c).*member, i); };
+    }
     return *this;
   }
 
   /// An enumeration written by name in files.
   template <class E, class C>
   ComponentFields& Enum(const char* name, E C::*member, std::vector<std::pair<std::string, E>> names) {
-    out_.push_back(FieldInfo{
-        name,
-        [member, names](Component& c, const Json& j, LoadContext&, std::string& err) {
-          if (!j.is_string()) return err = "expected an enumeration name", false;
-          for (auto& [n, v] : names)
-            if (n == j.get<std::string>()) return static_cast<T&>(c).*member = v, true;
-          err = "unknown name '" + j.get<std::string>() + "'";
-          return false;
-        },
-        [member](Component& d, const Component& s) {
-          static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
-        },
-        {}});
+    FieldInfo info;
+    info.name = name;
+    info.read = [member, names](Component& c, const Json& j, LoadContext&, std::string& err) {
+      if (!j.is_string()) return err = "expected an enumeration name", false;
+      for (auto& [n, v] : names)
+        if (n == j.get<std::string>()) return static_cast<T&>(c).*member = v, true;
+      err = "unknown name '" + j.get<std::string>() + "'";
+      return false;
+    };
+    info.copy = [member](Component& d, const Component& s) {
+      static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
+    };
+    out_.push_back(std::move(info));
     return *this;
   }
 
@@ -261,6 +321,31 @@ class ComponentFields {
     };
     if (copy) f.copy = [copy](Component& d, const Component& s) { copy(static_cast<T&>(d), static_cast<const T&>(s)); };
     out_.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A method that animation events and SendMessage can call by name:
+  /// void(), void(int), void(float) or void(const std::string&).
+  template <class C, class... P>
+  ComponentFields& Method(const char* name, void (C::*fn)(P...)) {
+    static_assert(std::is_base_of_v<C, T>);
+    static_assert(sizeof...(P) <= 1, "methods take at most one parameter");
+    type_.methods.emplace_back(name, [fn](Component& c, const std::string& arg) {
+      T& t = static_cast<T&>(c);
+      if constexpr (sizeof...(P) == 0) {
+        (t.*fn)();
+      } else {
+        using A = std::decay_t<std::tuple_element_t<0, std::tuple<P...>>>;
+        if constexpr (std::is_same_v<A, std::string>)
+          (t.*fn)(arg);
+        else if constexpr (std::is_same_v<A, int>)
+          (t.*fn)(static_cast<int>(std::strtol(arg.c_str(), nullptr, 10)));
+        else if constexpr (std::is_same_v<A, float>)
+          (t.*fn)(std::strtof(arg.c_str(), nullptr));
+        else
+          static_assert(sizeof(A) == 0, "unsupported method parameter");
+      }
+    });
     return *this;
   }
 

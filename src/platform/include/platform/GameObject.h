@@ -245,7 +245,13 @@ struct ComponentType {
   CallbackFlags callbacks;
   std::vector<FieldInfo>* fields = nullptr;  // owned by the registry; null until registered
   std::vector<const ComponentType*> bases;   // registered base types whose fields come first
+  /// Methods callable by name (animation events, messages); the argument is
+  /// the event's text, converted to the method's parameter type.
+  std::vector<std::pair<std::string, std::function<void(Component&, const std::string&)>>> methods;
 };
+/// Calls a method registered under `name` on every component of `go` that has
+/// one (base types included); returns how many were called.
+int SendMessage(GameObject* go, const std::string& name, const std::string& arg = "");
 /// Calls `fn` for every authored field of the type, base types' fields first.
 void ForEachField(const ComponentType& type, const std::function<void(const FieldInfo&)>& fn);
 
