@@ -32,9 +32,9 @@ namespace detail {
 
 bool ReadNumbers(const Json& j, float* out, int minCount, int maxCount, std::string& err) {
   if (!j.is_array() || static_cast<int>(j.size()) < minCount || static_cast<int>(j.size()) > maxCount) {
-    err = minCount == maxCount ? "expected an array of " + std::to_string(minCount) + " numbers"
-                               : "expected an array of " + std::to_string(minCount) + " to " +
-                                     std::to_string(maxCount) + " numbers";
+    err = minCount == maxCount
+              ? "expected an array of " + std::to_string(minCount) + " numbers"
+              : "expected an array of " + std::to_string(minCount) + " to " + std::to_string(maxCount) + " numbers";
     return false;
   }
   for (size_t i = 0; i < j.size(); ++i) {

@@ -270,8 +270,7 @@ GameObject* Engine::Instantiate(const GameObject* original, GameObject* parent, 
   return InstantiateAt(original, parent, worldPositionStays, nullptr, nullptr);
 }
 
-GameObject* Engine::Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles,
-                                GameObject* parent) {
+GameObject* Engine::Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles, GameObject* parent) {
   return InstantiateAt(original, parent, false, &position, &eulerAngles);
 }
 
@@ -454,11 +453,21 @@ void Engine::RunCoroutines() {
     }
     bool ready = false;
     switch (e->wait.kind) {
-      case Wait::None: ready = true; break;
-      case Wait::Frames: ready = --e->wait.frames <= 0; break;
-      case Wait::GameTime: ready = time_ >= e->wait.until; break;
-      case Wait::RealTime: ready = unscaledTime_ >= e->wait.until; break;
-      case Wait::Until: ready = !e->wait.predicate || e->wait.predicate(); break;
+      case Wait::None:
+        ready = true;
+        break;
+      case Wait::Frames:
+        ready = --e->wait.frames <= 0;
+        break;
+      case Wait::GameTime:
+        ready = time_ >= e->wait.until - 1e-7;
+        break;
+      case Wait::RealTime:
+        ready = unscaledTime_ >= e->wait.until - 1e-7;
+        break;
+      case Wait::Until:
+        ready = !e->wait.predicate || e->wait.predicate();
+        break;
     }
     if (!ready) continue;
     if (ResumeEntry(e->top, e->root, e->wait)) e->dead = true;
@@ -477,8 +486,7 @@ void Engine::AddSystem(std::unique_ptr<EngineSystem> s) {
   EngineSystem* raw = s.get();
   systemsByType_[std::type_index(typeid(*raw))] = raw;
   systems_.push_back(std::move(s));
-  std::stable_sort(systems_.begin(), systems_.end(),
-                   [](auto& a, auto& b) { return a->order() < b->order(); });
+  std::stable_sort(systems_.begin(), systems_.end(), [](auto& a, auto& b) { return a->order() < b->order(); });
 }
 
 void Engine::SetFocus(bool focus) {

@@ -69,8 +69,8 @@ Affine2 Transform::localToWorld() const {
 }
 
 Vector3 Transform::position() const {
-  Vector2 p = owner_->parent_ ? owner_->parent_->transform()->localToWorld().Apply(localPosition)
-                              : Vector2(localPosition);
+  Vector2 p =
+      owner_->parent_ ? owner_->parent_->transform()->localToWorld().Apply(localPosition) : Vector2(localPosition);
   float z = localPosition.z;
   for (const GameObject* g = owner_->parent_; g; g = g->parent_) z += g->transform()->localPosition.z;
   return {p.x, p.y, z};
@@ -173,7 +173,6 @@ void GameObject::SetActive(bool active) {
     Engine::Current()->DeactivateTree(this);
 }
 
-
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   for (GameObject* p = newParent; p; p = p->parent_)
@@ -229,9 +228,7 @@ GameObject* GameObject::FindChild(const std::string& path) const {
   return nullptr;
 }
 
-std::string GameObject::Path() const {
-  return parent_ ? parent_->Path() + "/" + name : name;
-}
+std::string GameObject::Path() const { return parent_ ? parent_->Path() + "/" + name : name; }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();

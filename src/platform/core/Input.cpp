@@ -84,7 +84,9 @@ void Input::BeginFrame() {
         }
         s.mouse = e.position;
         break;
-      case InputEvent::MouseMove: s.mouse = e.position; break;
+      case InputEvent::MouseMove:
+        s.mouse = e.position;
+        break;
       case InputEvent::KeyDown:
         if (!s.keyHeld[static_cast<int>(e.key)]) s.keyDown[static_cast<int>(e.key)] = true;
         s.keyHeld[static_cast<int>(e.key)] = true;
@@ -93,8 +95,12 @@ void Input::BeginFrame() {
         s.keyHeld[static_cast<int>(e.key)] = false;
         s.keyUp[static_cast<int>(e.key)] = true;
         break;
-      case InputEvent::Text: s.text += e.text; break;
-      default: s.fingers[e.finger].queue.push_back(e); break;
+      case InputEvent::Text:
+        s.text += e.text;
+        break;
+      default:
+        s.fingers[e.finger].queue.push_back(e);
+        break;
     }
   }
   s.pending.clear();
@@ -174,10 +180,14 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         ++i;
       }
       if (i >= w.size()) return fail("missing action");
-      if (w[i] == "down") l.action = Line::Down;
-      else if (w[i] == "move") l.action = Line::Move;
-      else if (w[i] == "up") l.action = Line::Up;
-      else return fail("unknown action '" + w[i] + "'");
+      if (w[i] == "down")
+        l.action = Line::Down;
+      else if (w[i] == "move")
+        l.action = Line::Move;
+      else if (w[i] == "up")
+        l.action = Line::Up;
+      else
+        return fail("unknown action '" + w[i] + "'");
       ++i;
       if (i + 2 > w.size()) return fail("missing position");
       l.pos.x = std::stof(w[i], &used);

@@ -21,7 +21,8 @@ struct Loader {
     std::string err;
     auto vec3 = [&](const char* key, Vector3& out) {
       if (!j.contains(key)) return true;
-      if (!FieldTraits<Vector3>::Read(j[key], out, ctx, err)) return Fail(path, std::string("field '") + key + "': " + err);
+      if (!FieldTraits<Vector3>::Read(j[key], out, ctx, err))
+        return Fail(path, std::string("field '") + key + "': " + err);
       return true;
     };
     Transform* t = g->transform();
@@ -31,9 +32,11 @@ struct Loader {
       const Json& r = j["rect"];
       if (!r.is_object()) return Fail(path, "field 'rect': expected an object");
       RectTransform* rt = g->AddRect();
-      std::pair<const char*, Vector2*> keys[] = {{"anchorMin", &rt->anchorMin}, {"anchorMax", &rt->anchorMax},
+      std::pair<const char*, Vector2*> keys[] = {{"anchorMin", &rt->anchorMin},
+                                                 {"anchorMax", &rt->anchorMax},
                                                  {"anchoredPosition", &rt->anchoredPosition},
-                                                 {"sizeDelta", &rt->sizeDelta}, {"pivot", &rt->pivot}};
+                                                 {"sizeDelta", &rt->sizeDelta},
+                                                 {"pivot", &rt->pivot}};
       for (auto& [name, slot] : keys) {
         if (!r.contains(name)) continue;
         if (!FieldTraits<Vector2>::Read(r[name], *slot, ctx, err))
@@ -73,7 +76,8 @@ struct Loader {
     for (auto& [key, value] : cj.items()) {
       if (skipType && key == "type") continue;
       if (key == "enabled") {
-        if (!value.is_boolean()) return Fail(ctx.objectPath, "component " + c->type().name + ": field 'enabled': expected true or false");
+        if (!value.is_boolean())
+          return Fail(ctx.objectPath, "component " + c->type().name + ": field 'enabled': expected true or false");
         c->SetEnabled(value.get<bool>());
         continue;
       }
@@ -81,8 +85,7 @@ struct Loader {
       ForEachField(c->type(), [&](const FieldInfo& f) {
         if (f.name == key) field = &f;
       });
-      if (!field)
-        return Fail(ctx.objectPath, "component " + c->type().name + ": unknown field '" + key + "'");
+      if (!field) return Fail(ctx.objectPath, "component " + c->type().name + ": unknown field '" + key + "'");
       std::string err;
       if (!field->read(*c, value, ctx, err))
         return Fail(ctx.objectPath, "component " + c->type().name + ": field '" + key + "': " + err);
@@ -143,8 +146,8 @@ struct Loader {
       if (!ReadHeader(j, g.get(), path)) return nullptr;
     }
     for (auto& [key, v] : j.items()) {
-      static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                    "rect", "components", "children", "prefab", "overrides"};
+      static const char* known[] = {"name",  "tag",  "layer",      "active",   "position", "rotation",
+                                    "scale", "rect", "components", "children", "prefab",   "overrides"};
       bool ok = false;
       for (const char* k : known) ok |= key == k;
       if (!ok) {

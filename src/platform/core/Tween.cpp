@@ -10,26 +10,44 @@ namespace ib {
 float Evaluate(Ease e, float t) {
   constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
   switch (e) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine: return std::sin(t * kPi / 2);
-    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InBack:
+      return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+      return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
     case Ease::InOutBack:
       return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
                       : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
     case Ease::OutBounce: {
       constexpr float n1 = 7.5625f, d1 = 2.75f;
       if (t < 1 / d1) return n1 * t * t;
-      if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
-      if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+      if (t < 2 / d1) {
+        t -= 1.5f / d1;
+        return n1 * t * t + 0.75f;
+      }
+      if (t < 2.5f / d1) {
+        t -= 2.25f / d1;
+        return n1 * t * t + 0.9375f;
+      }
       t -= 2.625f / d1;
       return n1 * t * t + 0.984375f;
     }
@@ -107,7 +125,8 @@ bool Tween::Advance(float dt) {
   }
   elapsed_ += dt;
   float total = loops_ < 0 ? INFINITY : Duration() * static_cast<float>(loops_);
-  if (elapsed_ >= total) {
+  // Frame deltas summed in floats fall a hair short of round durations.
+  if (elapsed_ >= total - 1e-5f) {
     Goto(total);
     if (onUpdate_) onUpdate_();
     completed_ = true;
@@ -293,7 +312,8 @@ class ShakeTween : public Tween {
     if (p < 1) {
       int step = static_cast<int>(p * static_cast<float>(vibrato_) * duration_ * 10);
       float fall = 1 - p;
-      v = origin_ + Vector3{strength_.x * Noise(step, 0), strength_.y * Noise(step, 1), strength_.z * Noise(step, 2)} * fall;
+      v = origin_ +
+          Vector3{strength_.x * Noise(step, 0), strength_.y * Noise(step, 1), strength_.z * Noise(step, 2)} * fall;
     }
     (rotation_ ? t_->localEulerAngles : t_->localPosition) = v;
   }
@@ -317,7 +337,8 @@ class PathTween : public Tween {
     Vector3 start = local_ ? t_->localPosition : t_->position();
     pts_.insert(pts_.begin(), start);
     lengths_.assign(1, 0);
-    for (size_t i = 1; i < pts_.size(); ++i) lengths_.push_back(lengths_.back() + Vector3::Distance(pts_[i - 1], pts_[i]));
+    for (size_t i = 1; i < pts_.size(); ++i)
+      lengths_.push_back(lengths_.back() + Vector3::Distance(pts_[i - 1], pts_[i]));
   }
   void Apply(float p, int) override {
     float total = lengths_.back();
@@ -378,8 +399,8 @@ TweenPtr Tweens::Scale(Transform* t, Vector3 to, float d) {
                             t->gameObject(), Lerp3);
 }
 TweenPtr Tweens::Rotate(Transform* t, Vector3 to, float d) {
-  return MakeValue<Vector3>([t] { return t->localEulerAngles; }, [t](Vector3 v) { t->localEulerAngles = v; }, to,
-                            d, t->gameObject(), Lerp3);
+  return MakeValue<Vector3>([t] { return t->localEulerAngles; }, [t](Vector3 v) { t->localEulerAngles = v; }, to, d,
+                            t->gameObject(), Lerp3);
 }
 TweenPtr Tweens::ShakePosition(Transform* t, float d, Vector3 strength, int vibrato) {
   auto s = std::make_shared<ShakeTween>(t, d, strength, vibrato, false);

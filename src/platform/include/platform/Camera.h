@@ -17,8 +17,12 @@ class Camera : public Component {
   /// The first enabled camera on an object tagged "MainCamera", else the first enabled camera.
   static Camera* main();
 
-  Vector3 ScreenToWorldPoint(Vector3 screen) const { return ScreenToWorldPoint(screen, Screen::width(), Screen::height()); }
-  Vector3 WorldToScreenPoint(Vector3 world) const { return WorldToScreenPoint(world, Screen::width(), Screen::height()); }
+  Vector3 ScreenToWorldPoint(Vector3 screen) const {
+    return ScreenToWorldPoint(screen, Screen::width(), Screen::height());
+  }
+  Vector3 WorldToScreenPoint(Vector3 world) const {
+    return WorldToScreenPoint(world, Screen::width(), Screen::height());
+  }
   /// The same for a target of the given pixel size (off-screen renders).
   Vector3 ScreenToWorldPoint(Vector3 screen, int width, int height) const;
   Vector3 WorldToScreenPoint(Vector3 world, int width, int height) const;

@@ -10,10 +10,10 @@
 //
 // Registered fields are also what Instantiate copies into a clone. A field
 // type gets prefab support by a FieldTraits specialisation (see below).
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -285,7 +285,9 @@ class ComponentFields {
     if constexpr (NumericField<M>::count > 0) {
       FieldInfo& f = out_.back();
       f.numericCount = NumericField<M>::count;
-      f.getNumbers = [member](const Component& c, float* o) { NumericField<M>::Get(static_cast<const T&>(c).*member, o); };
+      f.getNumbers = [member](const Component& c, float* o) {
+        NumericField<M>::Get(static_cast<const T&>(c).*member, o);
+      };
       f.setNumbers = [member](Component& c, const float* i) { NumericField<M>::Set(static_cast<T&>(c).*member, i); };
     }
     return *this;
@@ -311,8 +313,7 @@ class ComponentFields {
   }
 
   /// A field read by custom code (and copied by `copy`, if given).
-  ComponentFields& Custom(const char* name,
-                          std::function<bool(T&, const Json&, LoadContext&, std::string&)> read,
+  ComponentFields& Custom(const char* name, std::function<bool(T&, const Json&, LoadContext&, std::string&)> read,
                           std::function<void(T&, const T&)> copy = {}) {
     FieldInfo f;
     f.name = name;

@@ -74,8 +74,7 @@ class Engine {
   // Scene.
   GameObject* AddRoot(std::unique_ptr<GameObject> go);
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
-  GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr,
-                          bool worldPositionStays = false);
+  GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr, bool worldPositionStays = false);
   GameObject* Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles,
                           GameObject* parent = nullptr);
   /// A deep copy outside the scene (references inside remapped), for templates.
@@ -170,8 +169,7 @@ struct Screen {
 };
 
 // Scene-wide helpers on the current engine.
-GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr,
-                        bool worldPositionStays = false);
+GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr, bool worldPositionStays = false);
 GameObject* Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles,
                         GameObject* parent = nullptr);
 template <class T>

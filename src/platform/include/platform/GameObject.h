@@ -168,7 +168,9 @@ class Component : public Object {
   bool isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy() && !destroyed_; }
 
   template <class T>
-  T* GetComponent() const { return gameObject_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return gameObject_->GetComponent<T>();
+  }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);

@@ -19,19 +19,64 @@ struct Touch {
 };
 
 enum class Key {
-  None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down, Delete, Count
+  None,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Delete,
+  Count
 };
 
 /// A raw event from a device or a script, applied at the next input stage.
 struct InputEvent {
   enum Type { FingerDown, FingerMove, FingerUp, FingerCancel, MouseDown, MouseMove, MouseUp, KeyDown, KeyUp, Text };
   Type type;
-  int finger = 0;      // finger id, or mouse button
-  Vector2 position;    // screen pixels
+  int finger = 0;    // finger id, or mouse button
+  Vector2 position;  // screen pixels
   Key key = Key::None;
-  std::string text;    // typed text (UTF-8)
+  std::string text;  // typed text (UTF-8)
 };
 
 class Input {

@@ -12,11 +12,17 @@ enum class LogLevel { Info, Warning, Error };
 class Log {
  public:
   template <class... A>
-  static void Info(const A&... a) { Write(LogLevel::Info, Join(a...)); }
+  static void Info(const A&... a) {
+    Write(LogLevel::Info, Join(a...));
+  }
   template <class... A>
-  static void Warning(const A&... a) { Write(LogLevel::Warning, Join(a...)); }
+  static void Warning(const A&... a) {
+    Write(LogLevel::Warning, Join(a...));
+  }
   template <class... A>
-  static void Error(const A&... a) { Write(LogLevel::Error, Join(a...)); }
+  static void Error(const A&... a) {
+    Write(LogLevel::Error, Join(a...));
+  }
 
   static void Write(LogLevel level, const std::string& text);
   /// Appends every later line to this file too (the data folder's log); "" stops.
@@ -51,7 +57,10 @@ class LogCapture {
  private:
   int id_;
   std::string text_;
-  struct Line { LogLevel level; std::string text; };
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
   std::vector<Line> lines_;
 };
 

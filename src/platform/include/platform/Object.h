@@ -46,7 +46,10 @@ class Ref {
   bool operator==(const T* p) const { return get() == p; }
   /// The raw pointer, even if destroyed; only for identity comparisons.
   T* raw() const { return ptr_; }
-  void reset() { ptr_ = nullptr; life_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
 
  private:
   T* ptr_ = nullptr;

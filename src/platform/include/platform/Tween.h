@@ -16,8 +16,21 @@ namespace ib {
 class Transform;
 
 enum class Ease {
-  Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InSine, OutSine, InOutSine,
-  InBack, OutBack, InOutBack, OutBounce, OutElastic
+  Linear,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InSine,
+  OutSine,
+  InOutSine,
+  InBack,
+  OutBack,
+  InOutBack,
+  OutBounce,
+  OutElastic
 };
 /// Eased progress for t in [0, 1].
 float Evaluate(Ease e, float t);
@@ -32,18 +45,43 @@ class Tween : public std::enable_shared_from_this<Tween> {
   virtual ~Tween() = default;
 
   // Settings; each returns the tween for chaining.
-  Tween& SetEase(Ease e) { ease_ = e; return *this; }
+  Tween& SetEase(Ease e) {
+    ease_ = e;
+    return *this;
+  }
   /// -1 loops forever.
-  Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { loops_ = loops; loopType_ = type; return *this; }
-  Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
+  Tween& SetLoops(int loops, LoopType type = LoopType::Restart) {
+    loops_ = loops;
+    loopType_ = type;
+    return *this;
+  }
+  Tween& SetDelay(float seconds) {
+    delay_ = seconds;
+    return *this;
+  }
   /// true: advances on real time, ignoring the time scale.
-  Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
+  Tween& SetUpdate(bool unscaled) {
+    unscaled_ = unscaled;
+    return *this;
+  }
   /// The tween dies (untouched) when this object is destroyed.
   Tween& SetTarget(const Object* target);
-  Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
-  Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
-  Tween& OnUpdate(std::function<void()> fn) { onUpdate_ = std::move(fn); return *this; }
-  Tween& OnKill(std::function<void()> fn) { onKill_ = std::move(fn); return *this; }
+  Tween& SetId(std::string id) {
+    id_ = std::move(id);
+    return *this;
+  }
+  Tween& OnComplete(std::function<void()> fn) {
+    onComplete_ = std::move(fn);
+    return *this;
+  }
+  Tween& OnUpdate(std::function<void()> fn) {
+    onUpdate_ = std::move(fn);
+    return *this;
+  }
+  Tween& OnKill(std::function<void()> fn) {
+    onKill_ = std::move(fn);
+    return *this;
+  }
 
   /// Stops the tween; with `complete`, jumps to the end first (and calls OnComplete).
   void Kill(bool complete = false);
@@ -105,7 +143,11 @@ class ValueTween : public Tween {
              std::function<V(V, V, float)> lerp)
       : Tween(duration), get_(std::move(get)), set_(std::move(set)), to_(to), lerp_(std::move(lerp)) {}
   /// Start from `from` instead of the value at the first update.
-  ValueTween& From(V from) { from_ = from; fromSet_ = true; return *this; }
+  ValueTween& From(V from) {
+    from_ = from;
+    fromSet_ = true;
+    return *this;
+  }
 
  protected:
   void Begin() override {
@@ -141,7 +183,7 @@ class Sequence : public Tween {
  private:
   struct Item {
     float start;
-    TweenPtr tween;                // null for callbacks
+    TweenPtr tween;  // null for callbacks
     std::function<void()> callback;
     bool fired = false;
   };
@@ -178,18 +220,18 @@ class Tweens {
   /// A linear path through the points (world positions), over `duration`.
   static TweenPtr Path(Transform* t, std::vector<Vector3> points, float duration);
   static TweenPtr LocalPath(Transform* t, std::vector<Vector3> points, float duration);
-  static std::shared_ptr<ValueTween<float>> To(std::function<float()> get, std::function<void(float)> set,
-                                               float to, float duration, const Object* target = nullptr);
+  static std::shared_ptr<ValueTween<float>> To(std::function<float()> get, std::function<void(float)> set, float to,
+                                               float duration, const Object* target = nullptr);
   /// Counts an integer (rounded from the eased float), as score counters do.
   static std::shared_ptr<ValueTween<int>> To(std::function<int()> get, std::function<void(int)> set, int to,
                                              float duration, const Object* target = nullptr);
   static std::shared_ptr<ValueTween<Vector3>> To(std::function<Vector3()> get, std::function<void(Vector3)> set,
                                                  Vector3 to, float duration, const Object* target = nullptr);
-  static std::shared_ptr<ValueTween<Color>> To(std::function<Color()> get, std::function<void(Color)> set,
-                                               Color to, float duration, const Object* target = nullptr);
+  static std::shared_ptr<ValueTween<Color>> To(std::function<Color()> get, std::function<void(Color)> set, Color to,
+                                               float duration, const Object* target = nullptr);
   /// Fades an alpha value (renderers and widgets build on this).
-  static std::shared_ptr<ValueTween<float>> Fade(std::function<float()> get, std::function<void(float)> set,
-                                                 float to, float duration, const Object* target);
+  static std::shared_ptr<ValueTween<float>> Fade(std::function<float()> get, std::function<void(float)> set, float to,
+                                                 float duration, const Object* target);
   /// A waiting tween that calls `fn` after `delay` seconds.
   static TweenPtr DelayedCall(float delay, std::function<void()> fn, bool unscaled = false);
   static std::shared_ptr<Sequence> NewSequence();

@@ -1,0 +1,81 @@
+// Touch phases from device events and the headless input script.
+#include <gtest/gtest.h>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+
+namespace ib {
+namespace {
+
+InputEvent Finger(InputEvent::Type t, float x, float y, int id = 0) {
+  InputEvent e{};
+  e.type = t;
+  e.finger = id;
+  e.position = {x, y};
+  return e;
+}
+
+TEST(InputTouches, OnePhasePerFingerPerFrame) {
+  Engine engine;
+  Input::Push(Finger(InputEvent::FingerDown, 10, 10));
+  Input::Push(Finger(InputEvent::FingerUp, 10, 10));  // a tap inside one frame
+  Input::BeginFrame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  Input::BeginFrame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  Input::BeginFrame();
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  Input::Push(Finger(InputEvent::FingerDown, 0, 0, 1));
+  Input::BeginFrame();
+  Input::Push(Finger(InputEvent::FingerMove, 5, 0, 1));
+  Input::Push(Finger(InputEvent::FingerMove, 7, 0, 1));  // moves coalesce
+  Input::BeginFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).position, (Vector2{7, 0}));
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, (Vector2{7, 0}));
+  Input::BeginFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+}
+
+TEST(InputScriptParse, GoodLinesAndWorldToScreen) {
+  Engine engine;
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>();
+  InputScript s;
+  std::string err;
+  ASSERT_TRUE(s.Parse("# a stroke\n2 down 0 0\n3 move 1.5 -2\n4 up 1.5 -2 0\n5 screen down 320 568 1\n", err)) << err;
+  ASSERT_EQ(s.lines().size(), 4u);
+  EXPECT_EQ(s.lastFrame(), 5);
+  EXPECT_TRUE(s.lines()[3].screen);
+  EXPECT_EQ(s.lines()[3].finger, 1);
+  s.Feed(2);
+  Input::BeginFrame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  // World (0, 0) is the centre of the 640 x 1136 screen.
+  EXPECT_NEAR(Input::GetTouch(0).position.x, 320, 1e-3);
+  EXPECT_NEAR(Input::GetTouch(0).position.y, 568, 1e-3);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));  // finger 0 is the mouse too
+}
+
+TEST(InputScriptParse, MalformedLinesNameTheirLineNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 down 0 0\nx down 0 0\n", "line 2"}, {"1 jump 0 0\n", "unknown action"}, {"1 down 0\n", "missing position"},
+      {"1 down 0 0 0 7\n", "extra words"},    {"1 down a 0\n", "line 1"},         {"-1 down 0 0\n", "bad frame"},
+      {"\n\n1 screen up 1 2 -3\n", "line 3"},
+  };
+  for (auto& [text, expect] : cases) {
+    InputScript s;
+    std::string err;
+    EXPECT_FALSE(s.Parse(text, err)) << text;
+    EXPECT_NE(err.find(expect), std::string::npos) << text << " -> " << err;
+    EXPECT_TRUE(s.lines().empty());
+  }
+}
+
+}  // namespace
+}  // namespace ib

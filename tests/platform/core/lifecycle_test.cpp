@@ -1,0 +1,185 @@
+// Callback order of components: creation, enable, start, frames, destroy.
+#include <gtest/gtest.h>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+
+namespace ib {
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+
+struct Recorder : Component {
+  std::string id = "r";
+  void Say(const std::string& what) {
+    if (gLog) gLog->push_back(id + "." + what);
+  }
+  void Awake() override { Say("Awake"); }
+  void OnEnable() override { Say("OnEnable"); }
+  void Start() override { Say("Start"); }
+  void FixedUpdate() override { Say("FixedUpdate"); }
+  void Update() override { Say("Update"); }
+  void LateUpdate() override { Say("LateUpdate"); }
+  void OnDisable() override { Say("OnDisable"); }
+  void OnDestroy() override { Say("OnDestroy"); }
+};
+
+// Makes a child object with a recorder during its first Update.
+struct Spawner : Component {
+  int frames = 0;
+  void Update() override {
+    if (frames++ == 0) {
+      GameObject* g = GameObject::Create("spawned");
+      g->AddComponent<Recorder>()->id = "child";
+      if (gLog) gLog->push_back("spawned");
+    }
+  }
+};
+
+static RegisterComponent<Recorder> kReg("TestRecorder", [](auto& f) { f.Field("id", &Recorder::id); });
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { gLog = &log; }
+  void TearDown() override { gLog = nullptr; }
+  // The log so far, without physics-step lines (their frames depend on the clock).
+  std::vector<std::string> Take() {
+    std::vector<std::string> l;
+    for (auto& s : log)
+      if (s.find("FixedUpdate") == std::string::npos) l.push_back(s);
+    log.clear();
+    return l;
+  }
+  Engine engine;
+  std::vector<std::string> log;
+};
+
+TEST_F(Lifecycle, CreationAndEnableInsideAddThenStartBeforeFirstFrame) {
+  GameObject* g = GameObject::Create("a");
+  Recorder* r = g->AddComponent<Recorder>();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  engine.Frame(1.0 / 60);  // 0.0167 s: no fixed step yet
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}));
+  engine.Frame(1.0 / 60);  // crosses 0.02 s: one fixed step before Update
+  EXPECT_EQ(log, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+  Take();
+  r->SetEnabled(false);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisable"}));
+  engine.Frame(1.0 / 60);
+  EXPECT_TRUE(Take().empty());
+  r->SetEnabled(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnEnable"}));
+}
+
+TEST_F(Lifecycle, AllCreationsOfALoadedTreeRunBeforeAnyStart) {
+  auto tmpl = GameObject::CreateTemplate("root");
+  tmpl->AddComponent<Recorder>()->id = "a";
+  auto child = GameObject::CreateTemplate("child");
+  Engine::AttachTemplateChild(tmpl.get(), std::move(child));
+  tmpl->children()[0]->AddComponent<Recorder>()->id = "b";
+  Instantiate(tmpl.get());
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+  engine.Frame(1.0 / 60);
+  auto l = Take();
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_EQ(l[0], "a.Start");
+  EXPECT_EQ(l[1], "b.Start");
+}
+
+TEST_F(Lifecycle, ObjectMadeDuringAFrameStartsBeforeTheAfterFramePass) {
+  GameObject::Create("s")->AddComponent<Spawner>();
+  engine.Frame(1.0 / 60);
+  // Creation and enable run inside AddComponent (before the id is set), start before the after-frame pass.
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable", "spawned", "child.Start", "child.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectsWaitForActivation) {
+  GameObject* g = GameObject::Create("a");
+  g->SetActive(false);
+  g->AddComponent<Recorder>();
+  engine.Frame(1.0 / 60);
+  EXPECT_TRUE(Take().empty());
+  g->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  // A child of an inactive parent is inactive in the hierarchy.
+  GameObject* p = GameObject::Create("p");
+  p->SetActive(false);
+  GameObject* c = GameObject::Create("c", p);
+  EXPECT_TRUE(c->activeSelf());
+  EXPECT_FALSE(c->activeInHierarchy());
+  // A disabled component gets creation at activation but no enable or start.
+  GameObject* d = GameObject::Create("d");
+  d->SetActive(false);
+  d->AddComponent<Recorder>()->SetEnabled(false);
+  Take();
+  d->SetActive(true);
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DestroyWaitsForTheEndOfTheFrameAndDestroyImmediateDoesNot) {
+  GameObject* g = GameObject::Create("a");
+  g->AddComponent<Recorder>();
+  Ref<GameObject> ref = g;
+  engine.Frame(1.0 / 60);
+  Take();
+  Destroy(g);
+  EXPECT_TRUE(ref);  // still here until the frame ends
+  engine.Frame(1.0 / 60);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+
+  GameObject* h = GameObject::Create("b");
+  Recorder* r = h->AddComponent<Recorder>();
+  Ref<Recorder> rr = r;
+  Take();
+  DestroyImmediate(h);
+  EXPECT_FALSE(rr);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));
+
+  // An object that was never active gets no destruction callback.
+  GameObject* i = GameObject::Create("c");
+  i->SetActive(false);
+  i->AddComponent<Recorder>();
+  DestroyImmediate(i);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(Lifecycle, FindByNamePathAndTagSkipsInactive) {
+  GameObject* boy = GameObject::Create("boy");
+  GameObject* root = GameObject::Create("root", boy);
+  root->tag = "Player";
+  EXPECT_EQ(GameObject::Find("boy/root"), root);
+  EXPECT_EQ(GameObject::Find("root"), root);
+  EXPECT_EQ(GameObject::FindWithTag("Player"), root);
+  EXPECT_EQ(boy->transform()->Find("root"), root->transform());
+  root->SetActive(false);
+  EXPECT_EQ(GameObject::Find("root"), nullptr);
+  EXPECT_EQ(boy->GetComponentInChildren<Recorder>(), nullptr);
+  root->AddComponent<Recorder>();
+  EXPECT_EQ(boy->GetComponentInChildren<Recorder>(), nullptr);
+  EXPECT_NE(boy->GetComponentInChildren<Recorder>(true), nullptr);
+  EXPECT_EQ(FindObjectsOfType<Recorder>().size(), 0u);
+  EXPECT_EQ(FindObjectsOfType<Recorder>(true).size(), 1u);
+}
+
+TEST_F(Lifecycle, TransformsComposeThroughParents) {
+  GameObject* p = GameObject::Create("p");
+  p->transform()->localPosition = {1, 2, 0};
+  p->transform()->localEulerAngles = {0, 0, 90};
+  p->transform()->localScale = {2, 2, 1};
+  GameObject* c = GameObject::Create("c", p);
+  c->transform()->localPosition = {1, 0, 0};
+  Vector3 w = c->transform()->position();
+  EXPECT_NEAR(w.x, 1, 1e-5);
+  EXPECT_NEAR(w.y, 4, 1e-5);
+  c->transform()->SetPosition({5, 5, 0});
+  EXPECT_NEAR(c->transform()->position().x, 5, 1e-5);
+  EXPECT_NEAR(c->transform()->position().y, 5, 1e-5);
+  c->SetParent(nullptr, true);
+  EXPECT_NEAR(c->transform()->localPosition.x, 5, 1e-5);
+  EXPECT_NEAR(c->transform()->eulerAngles().z, 90, 1e-4);
+}
+
+}  // namespace
+}  // namespace ib
