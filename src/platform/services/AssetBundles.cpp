@@ -31,6 +31,13 @@ std::string Resolve(const std::vector<std::string>& paths, const std::string& as
     for (const std::string& p : paths)
       if ((pass == 0 ? StripExtension(p) : AssetNameOf(p)) == asset) hits.push_back(&p);
     if (hits.empty()) continue;
+    // A level and its hint record share a name; a load by name means the level.
+    if (hits.size() > 1) {
+      std::vector<const std::string*> templates;
+      for (const std::string* h : hits)
+        if (h->ends_with(".prefab")) templates.push_back(h);
+      if (!templates.empty()) hits = templates;
+    }
     if (hits.size() > 1)
       Log::Warning(where, ": \"", asset, "\" could be ", *hits[0], " or ", *hits[1],
                    "; taking the first");

@@ -50,7 +50,8 @@ class AssetRequest {
   const std::optional<std::string>& Bytes() const { return bytes_; }
   const std::string& BundleName() const { return bundle_; }
   /// The name asked for: a resource path, a path without extension or an
-  /// asset name (file name up to its first ".").
+  /// asset name (file name up to its first "."). A name that several assets
+  /// of the bundle share means the template (".prefab") among them.
   const std::string& AssetName() const { return asset_; }
   /// Runs `fn` on the frame loop when the request finishes (at once when it
   /// already has). Several may be added.

@@ -1,0 +1,252 @@
+#include "platform/AssetBundles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TempDir.h"
+#include "platform/AppInfo.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/Package.h"
+
+namespace ib {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+const char* kLevel = R"({"name": "level1", "ground": "materials/ground.mat"})";
+const char* kIce = R"({"name": "ice1", "ground": "materials/ground.mat"})";
+const char* kGround = R"({"shader": "fx/glow.shader", "color": [1, 0, 0]})";
+
+// A small assets folder laid out like the game's, packed by the real packer
+// with the game's own rules.
+class PackedAssets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThread::Reset();
+    AppInfo::Reset();
+    AssetBundleManager::ResetMain();
+    fs::create_directories(assets_);
+    fs::copy_file(std::string(IB_SOURCE_DIR) + "/assets/pack.json", assets_ + "/pack.json");
+    WriteFile(assets_ + "/levels/chapter1/level1.prefab", kLevel);
+    WriteFile(assets_ + "/x/mission_ice/ice1.prefab", kIce);
+    WriteFile(assets_ + "/materials/ground.mat", kGround);
+    WriteFile(assets_ + "/fx/glow.shader", "glow shader text");
+    WriteFile(assets_ + "/Prompt/level1.txt", "hint for level 1");
+    WriteFile(assets_ + "/tables/mission/ball mission.tab", "id\tname\n1\tA\n");
+    WriteFile(assets_ + "/README.md", "notes for authors");
+    ASSERT_EQ(Pack(assets_, out_), 0) << ReadFile(dir_ / "pack.log");
+  }
+  void TearDown() override {
+    AssetBundleManager::ResetMain();
+    AppInfo::Reset();
+    MainThread::Reset();
+  }
+  int Pack(const std::string& assets, const std::string& out) {
+    std::string cmd = std::string(IB_PACK_EXE) + " --assets '" + assets + "' --out '" + out +
+                      "' > '" + (dir_ / "pack.log") + "' 2>&1";
+    return std::system(cmd.c_str());
+  }
+  TempDir dir_;
+  std::string assets_ = dir_ / "assets";
+  std::string out_ = dir_ / "streamingassets";
+};
+
+TEST_F(PackedAssets, PackerWritesTheBundlesTheManifestAndThePackage) {
+  for (const char* f : {"streamingassets.assetbundle", "shaders.assetbundle",
+                        "level_resources.assetbundle", "mission_ice.assetbundle", "inkbridge.pkg"})
+    EXPECT_TRUE(fs::exists(out_ + "/" + f)) << f;
+
+  AssetBundleManager m(out_);
+  const BundleManifest& manifest = m.Manifest();
+  using V = std::vector<std::string>;
+  ASSERT_EQ(manifest.bundles.size(), 3u);
+  EXPECT_EQ(manifest.Find("shaders.assetbundle")->assets, V{"fx/glow.shader"});
+  EXPECT_EQ(manifest.Find("level_resources.assetbundle")->assets,
+            (V{"Prompt/level1.txt", "levels/chapter1/level1.prefab", "materials/ground.mat"}));
+  EXPECT_EQ(manifest.Find("mission_ice.assetbundle")->assets, V{"x/mission_ice/ice1.prefab"});
+  // Found in the JSON: the ice level names a material, the material a shader.
+  EXPECT_EQ(manifest.Find("mission_ice.assetbundle")->dependencies, V{"level_resources.assetbundle"});
+  EXPECT_EQ(manifest.Find("level_resources.assetbundle")->dependencies, V{"shaders.assetbundle"});
+  EXPECT_TRUE(manifest.Find("shaders.assetbundle")->dependencies.empty());
+  EXPECT_EQ(manifest.LoadOrder("mission_ice.assetbundle"),
+            (V{"shaders.assetbundle", "level_resources.assetbundle", "mission_ice.assetbundle"}));
+
+  // The same input packs to the same bytes, so rebuilds change nothing.
+  std::string again = dir_ / "again";
+  ASSERT_EQ(Pack(assets_, again), 0);
+  for (const char* f : {"streamingassets.assetbundle", "level_resources.assetbundle", "inkbridge.pkg"})
+    EXPECT_EQ(ReadFile(out_ + "/" + f), ReadFile(again + "/" + f)) << f;
+}
+
+TEST_F(PackedAssets, StartUpLoadsShadersAndResourcesAndReadsAssetsNow) {
+  AssetBundleManager m(out_);
+  LogCapture log;
+  ASSERT_TRUE(m.Initialize());
+  EXPECT_TRUE(log.Has(LogLevel::Info, "shader bundle load finished!shaders.assetbundle"));
+  EXPECT_EQ(m.ReferenceCount("shaders.assetbundle"), 2);  // its own, and as a dependency
+  EXPECT_EQ(m.ReferenceCount("level_resources.assetbundle"), 1);
+  // By full path, by path without extension, by asset name.
+  EXPECT_EQ(m.LoadAsset("shaders.assetbundle", "glow"), "glow shader text");
+  EXPECT_EQ(m.LoadAsset("level_resources.assetbundle", "levels/chapter1/level1.prefab"), kLevel);
+  EXPECT_EQ(m.LoadAsset("level_resources.assetbundle", "Prompt/level1"), "hint for level 1");
+  EXPECT_EQ(m.LoadAsset("level_resources.assetbundle", "level1"), kLevel);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Text();
+}
+
+TEST_F(PackedAssets, AsyncLoadFinishesOnLaterFramesAfterItsDependencies) {
+  AssetBundleManager m(out_);
+  int calls = 0;
+  std::shared_ptr<AssetRequest> r = m.LoadAssetAsync("mission_ice.assetbundle", "ice1");
+  ASSERT_TRUE(r);
+  r->OnComplete([&](const AssetRequest& done) {
+    ++calls;
+    // Everything it depends on was there before it finished.
+    EXPECT_EQ(m.LoadedBundles(), (std::vector<std::string>{"shaders.assetbundle",
+                                                           "level_resources.assetbundle",
+                                                           "mission_ice.assetbundle"}));
+    EXPECT_EQ(done.Bytes(), kIce);
+  });
+  EXPECT_FALSE(r->IsDone());
+  EXPECT_TRUE(m.LoadedBundles().empty()) << "nothing loads inside the call";
+  int frames = 0;
+  float progress = 0;
+  while (!r->IsDone() && frames < 100) {
+    MainThread::RunFrameTasks();
+    ++frames;
+    EXPECT_GE(r->Progress(), progress);
+    progress = r->Progress();
+  }
+  ASSERT_TRUE(r->IsDone());
+  EXPECT_EQ(frames, 4) << "one bundle a frame, then the asset";
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r->Progress(), 1.0f);
+
+  // A second load of the same bundle counts references; unloading gives them back.
+  auto second = m.LoadAssetAsync("mission_ice.assetbundle", "x/mission_ice/ice1.prefab");
+  for (int i = 0; i < 10 && !second->IsDone(); ++i) MainThread::RunFrameTasks();
+  ASSERT_EQ(second->Bytes(), kIce);
+  EXPECT_EQ(m.ReferenceCount("mission_ice.assetbundle"), 2);
+  EXPECT_EQ(m.ReferenceCount("level_resources.assetbundle"), 2);
+  m.UnloadBundle("mission_ice.assetbundle");
+  EXPECT_EQ(m.ReferenceCount("mission_ice.assetbundle"), 1);
+  m.UnloadBundle("mission_ice.assetbundle");
+  EXPECT_TRUE(m.LoadedBundles().empty());
+}
+
+TEST_F(PackedAssets, BrokenBundlesAndMissingAssetsAreLoggedAndGiveNothing) {
+  std::string resources = out_ + "/level_resources.assetbundle";
+  std::string whole = ReadFile(resources);
+  struct Case {
+    const char* name;
+    std::string bundleBytes;  // "" = the file is deleted
+    std::string bundle, asset, logged;
+  };
+  const Case cases[] = {
+      {"garbage bundle", "PK\x03\x04 this is no archive", "level_resources.assetbundle", "level1",
+       "cannot load asset bundle level_resources.assetbundle"},
+      {"truncated bundle", whole.substr(0, whole.size() / 2), "level_resources.assetbundle",
+       "level1", "cannot load asset bundle level_resources.assetbundle"},
+      {"missing bundle file", "", "level_resources.assetbundle", "level1",
+       "cannot load asset bundle level_resources.assetbundle"},
+      {"missing asset", whole, "level_resources.assetbundle", "level99",
+       "asset level99 is not in bundle level_resources.assetbundle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bundleBytes.empty())
+      fs::remove(resources);
+    else
+      WriteFile(resources, c.bundleBytes);
+    for (bool async : {false, true}) {
+      AssetBundleManager m(out_);
+      LogCapture log;
+      std::optional<std::string> bytes;
+      if (async) {
+        auto r = m.LoadAssetAsync(c.bundle, c.asset);
+        ASSERT_TRUE(r);
+        for (int i = 0; i < 10 && !r->IsDone(); ++i) MainThread::RunFrameTasks();
+        ASSERT_TRUE(r->IsDone());
+        bytes = r->Bytes();
+      } else {
+        bytes = m.LoadAsset(c.bundle, c.asset);
+      }
+      EXPECT_FALSE(bytes.has_value());
+      EXPECT_TRUE(log.Has(LogLevel::Error, c.logged)) << log.Text();
+    }
+  }
+  AssetBundleManager m(out_);
+  LogCapture log;
+  EXPECT_EQ(m.LoadAssetAsync("nowhere.assetbundle", "x"), nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "nowhere.assetbundle is not in the manifest"));
+}
+
+TEST_F(PackedAssets, ADamagedManifestFailsStartUp) {
+  WriteFile(out_ + "/streamingassets.assetbundle", "not a zip at all");
+  AssetBundleManager m(out_);
+  LogCapture log;
+  EXPECT_FALSE(m.Initialize());
+  EXPECT_TRUE(log.Has(LogLevel::Error, "cannot open the bundle manifest")) << log.Text();
+  EXPECT_FALSE(m.LoadAsset("shaders.assetbundle", "glow"));
+}
+
+TEST_F(PackedAssets, PackageHoldsTablesUnderTheirUniquePath) {
+  AppInfo::SetPackagePath(out_ + "/inkbridge.pkg");
+  EXPECT_EQ(AppPackage::EntryNameFor("tables/mission/ball mission.tab"),
+            "assets/tables_mission_ballmission.tab.assetbundle");
+  EXPECT_EQ(AppPackage::UniquePath("A\\B\\level 2.prefab"), "A_B_level2.prefab");
+  AppPackage::Entry e = AppPackage::Read("assets/tables_mission_ballmission.tab.assetbundle");
+  EXPECT_EQ(e.status, AppPackage::Status::Ok);
+  EXPECT_EQ(e.bytes, "id\tname\n1\tA\n");
+  {
+    LogCapture log;
+    EXPECT_EQ(AppPackage::ReadResource("tables/none.tab").status, AppPackage::Status::Missing);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "a missing table is not an error";
+  }
+  WriteFile(out_ + "/inkbridge.pkg", "damaged");
+  AppPackage::Close();
+  LogCapture log;
+  EXPECT_EQ(AppPackage::ReadResource("tables/mission/ball mission.tab").status,
+            AppPackage::Status::Failed);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "cannot open the application package"));
+}
+
+TEST_F(PackedAssets, ReadAssetServesBundlesAndPackageOrTheSourceFolder) {
+  AppInfo::SetStreamingAssetsPath(out_);
+  AppInfo::SetSourceAssetsPath(dir_ / "elsewhere");  // never read while bundles exist
+  EXPECT_EQ(ReadAsset("Prompt/level1"), "hint for level 1");
+  EXPECT_EQ(ReadAsset("levels\\chapter1\\level1.prefab"), kLevel);
+  EXPECT_EQ(ReadAsset("tables/mission/ball mission.tab"), "id\tname\n1\tA\n");
+  {
+    LogCapture log;
+    EXPECT_FALSE(FindAsset("Prompt/level2"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_FALSE(ReadAsset("Prompt/level2"));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Prompt/level2")) << log.Text();
+  }
+
+  // Nothing packed: straight from the source folder, with or without extension.
+  AssetBundleManager::ResetMain();
+  AppInfo::SetStreamingAssetsPath(dir_ / "empty");
+  AppInfo::SetPackagePath(dir_ / "empty/inkbridge.pkg");
+  AppInfo::SetSourceAssetsPath(assets_);
+  EXPECT_EQ(ReadAsset("Prompt/level1"), "hint for level 1");
+  EXPECT_EQ(ReadAsset("materials/ground.mat"), kGround);
+  EXPECT_EQ(AppPackage::ReadResource("tables/mission/ball mission.tab").bytes, "id\tname\n1\tA\n");
+  EXPECT_FALSE(FindAsset("../assets/pack.json")) << "stays inside the assets folder";
+}
+
+TEST_F(PackedAssets, TheGamesOwnAssetsPack) {
+  EXPECT_EQ(Pack(std::string(IB_SOURCE_DIR) + "/assets", dir_ / "game"), 0)
+      << ReadFile(dir_ / "pack.log");
+  AssetBundleManager m(dir_ / "game");
+  EXPECT_TRUE(m.Initialize());
+}
+
+}  // namespace
+}  // namespace ib
