@@ -35,8 +35,7 @@ bool MatchFrom(const std::string& p, size_t pi, const std::string& s, size_t si)
 }
 
 bool AnyMatch(const std::vector<std::string>& patterns, const std::string& path) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& p) { return GlobMatch(p, path); });
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return GlobMatch(p, path); });
 }
 
 std::string Lower(std::string s) {
@@ -59,9 +58,7 @@ bool Take(const nlohmann::json& j, const char* key, T& out, std::string* error) 
 
 }  // namespace
 
-bool GlobMatch(const std::string& pattern, const std::string& path) {
-  return MatchFrom(pattern, 0, path, 0);
-}
+bool GlobMatch(const std::string& pattern, const std::string& path) { return MatchFrom(pattern, 0, path, 0); }
 
 std::string LowerExtension(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -116,8 +113,7 @@ std::optional<PackRules> PackRules::Load(const std::string& path, std::string* e
     for (const auto& rule : *b) {
       BundleRule br;
       if (!rule.is_object() || !Take(rule, "extensions", br.extensions, error) ||
-          !Take(rule, "pathContains", br.pathContains, error) ||
-          !Take(rule, "bundle", br.bundle, error))
+          !Take(rule, "pathContains", br.pathContains, error) || !Take(rule, "bundle", br.bundle, error))
         return std::nullopt;
       if (br.bundle.empty()) {
         *error = "a bundle rule names no bundle";
@@ -138,8 +134,7 @@ bool PackRules::InPackage(const std::string& path) const { return AnyMatch(packa
 std::string PackRules::BundleFor(const std::string& path) const {
   std::string ext = LowerExtension(path);
   for (const BundleRule& r : bundles) {
-    if (!r.extensions.empty() &&
-        std::find(r.extensions.begin(), r.extensions.end(), ext) == r.extensions.end())
+    if (!r.extensions.empty() && std::find(r.extensions.begin(), r.extensions.end(), ext) == r.extensions.end())
       continue;
     if (!r.pathContains.empty() && path.find(r.pathContains) == std::string::npos) continue;
     std::string name = r.bundle;

@@ -21,9 +21,9 @@ struct BundleRule {
 /// the assets folder with "/" separators; patterns use "*" within a folder
 /// and "**" across folders.
 struct PackRules {
-  std::vector<std::string> skip;     // files left out entirely
-  std::vector<std::string> package;  // files that ship in the application package
-  std::vector<BundleRule> bundles;   // first match wins
+  std::vector<std::string> skip;                              // files left out entirely
+  std::vector<std::string> package;                           // files that ship in the application package
+  std::vector<BundleRule> bundles;                            // first match wins
   std::map<std::string, std::set<std::string>> dependencies;  // declared by hand
 
   /// The rules the game's loader expects when there is no rules file.

@@ -8,8 +8,7 @@
 
 namespace ib::pack {
 
-bool WriteZip(const std::string& path, const std::map<std::string, std::string>& entries,
-              std::string* error) {
+bool WriteZip(const std::string& path, const std::map<std::string, std::string>& entries, std::string* error) {
   std::string tmp = path + ".tmp";
   int code = 0;
   zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -33,17 +33,14 @@ namespace {
 constexpr const char* kManifestBundle = "streamingassets.assetbundle";
 constexpr const char* kAlwaysBundles[] = {"shaders.assetbundle", "level_resources.assetbundle"};
 // Assets whose text may name other assets.
-const std::set<std::string> kJsonExtensions = {".prefab", ".json", ".mat",  ".controller",
+const std::set<std::string> kJsonExtensions = {".prefab", ".json",  ".mat",      ".controller",
                                                ".anim",   ".asset", ".playable", ".physicmaterial"};
 
 struct Options {
   std::string assets, out, package, rules;
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: inkbridge-pack --assets DIR --out DIR [--package FILE] [--rules FILE]\n");
-}
+void Usage() { std::fprintf(stderr, "usage: inkbridge-pack --assets DIR --out DIR [--package FILE] [--rules FILE]\n"); }
 
 bool ReadFile(const fs::path& p, std::string* bytes) {
   std::ifstream in(p, std::ios::binary);
@@ -98,23 +95,22 @@ int Run(const Options& opt) {
 
   // Walk the folder in a stable order.
   std::vector<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(opt.assets, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(opt.assets, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), opt.assets, ec).generic_string();
     if (!rules.Skips(rel)) files.push_back(rel);
   }
   if (ec) {
-    std::fprintf(stderr, "inkbridge-pack: cannot list %s: %s\n", opt.assets.c_str(),
-                 ec.message().c_str());
+    std::fprintf(stderr, "inkbridge-pack: cannot list %s: %s\n", opt.assets.c_str(), ec.message().c_str());
     return 1;
   }
   std::sort(files.begin(), files.end());
 
   std::map<std::string, std::map<std::string, std::string>> bundles;  // bundle -> path -> bytes
-  std::map<std::string, std::string> package;                          // entry -> bytes
-  std::map<std::string, std::string> packageSource;                    // entry -> path
-  std::map<std::string, std::string> bundleOf;                         // path -> bundle
+  std::map<std::string, std::string> package;                         // entry -> bytes
+  std::map<std::string, std::string> packageSource;                   // entry -> path
+  std::map<std::string, std::string> bundleOf;                        // path -> bundle
   for (const char* b : kAlwaysBundles) bundles[b];
   int failures = 0;
   for (const std::string& rel : files) {
@@ -127,8 +123,8 @@ int Run(const Options& opt) {
     if (rules.InPackage(rel)) {
       std::string entry = "assets/" + UniquePath(rel) + ".assetbundle";
       if (auto other = packageSource.find(entry); other != packageSource.end()) {
-        std::fprintf(stderr, "inkbridge-pack: %s and %s both become package entry %s\n",
-                     other->second.c_str(), rel.c_str(), entry.c_str());
+        std::fprintf(stderr, "inkbridge-pack: %s and %s both become package entry %s\n", other->second.c_str(),
+                     rel.c_str(), entry.c_str());
         ++failures;
         continue;
       }
@@ -153,8 +149,8 @@ int Run(const Options& opt) {
     for (const auto& [path, bytes] : assets) {
       auto [it, fresh] = byName.emplace(AssetName(path) + LowerExtension(path), path);
       if (!fresh)
-        std::fprintf(stderr, "inkbridge-pack: warning: %s and %s share the asset name %s in %s\n",
-                     it->second.c_str(), path.c_str(), AssetName(path).c_str(), bundle.c_str());
+        std::fprintf(stderr, "inkbridge-pack: warning: %s and %s share the asset name %s in %s\n", it->second.c_str(),
+                     path.c_str(), AssetName(path).c_str(), bundle.c_str());
     }
   }
 
@@ -167,8 +163,7 @@ int Run(const Options& opt) {
       if (!kJsonExtensions.count(LowerExtension(path))) continue;
       json j = json::parse(bytes, nullptr, false);
       if (j.is_discarded()) {
-        std::fprintf(stderr, "inkbridge-pack: warning: %s is not valid JSON; not scanned\n",
-                     path.c_str());
+        std::fprintf(stderr, "inkbridge-pack: warning: %s is not valid JSON; not scanned\n", path.c_str());
         continue;
       }
       std::vector<std::string> strings;
@@ -184,22 +179,19 @@ int Run(const Options& opt) {
   }
   for (const auto& [bundle, on] : deps) {
     if (!bundles.count(bundle)) {
-      std::fprintf(stderr, "inkbridge-pack: dependencies given for unknown bundle %s\n",
-                   bundle.c_str());
+      std::fprintf(stderr, "inkbridge-pack: dependencies given for unknown bundle %s\n", bundle.c_str());
       return 1;
     }
     for (const std::string& d : on)
       if (!bundles.count(d)) {
-        std::fprintf(stderr, "inkbridge-pack: %s depends on unknown bundle %s\n", bundle.c_str(),
-                     d.c_str());
+        std::fprintf(stderr, "inkbridge-pack: %s depends on unknown bundle %s\n", bundle.c_str(), d.c_str());
         return 1;
       }
   }
 
   fs::create_directories(opt.out, ec);
   if (ec) {
-    std::fprintf(stderr, "inkbridge-pack: cannot create %s: %s\n", opt.out.c_str(),
-                 ec.message().c_str());
+    std::fprintf(stderr, "inkbridge-pack: cannot create %s: %s\n", opt.out.c_str(), ec.message().c_str());
     return 1;
   }
 
@@ -212,9 +204,8 @@ int Run(const Options& opt) {
     // Every bundle describes itself; the dot keeps the name clear of assets
     // and an empty bundle still makes a file.
     std::map<std::string, std::string> entries = assets;
-    entries[".bundle.json"] = json({{"name", bundle}, {"dependencies", info["dependencies"]},
-                                    {"assets", info["assets"]}})
-                                  .dump(1);
+    entries[".bundle.json"] =
+        json({{"name", bundle}, {"dependencies", info["dependencies"]}, {"assets", info["assets"]}}).dump(1);
     if (!WriteZip(opt.out + "/" + bundle, entries, &error)) {
       std::fprintf(stderr, "inkbridge-pack: %s\n", error.c_str());
       return 1;
@@ -235,18 +226,16 @@ int Run(const Options& opt) {
 
   // Bundles of assets that no longer exist would otherwise linger.
   std::vector<fs::path> stale;
-  for (auto it = fs::directory_iterator(opt.out, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::directory_iterator(opt.out, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (it->path().extension() == ".assetbundle" && name != kManifestBundle &&
-        !bundles.count(name))
+    if (it->path().extension() == ".assetbundle" && name != kManifestBundle && !bundles.count(name))
       stale.push_back(it->path());
   }
   for (const fs::path& p : stale) fs::remove(p, ec);
 
   size_t assetCount = bundleOf.size();
-  std::printf("inkbridge-pack: %zu assets in %zu bundles, %zu tables in %s\n", assetCount,
-              bundles.size(), packageSource.size(), packagePath.c_str());
+  std::printf("inkbridge-pack: %zu assets in %zu bundles, %zu tables in %s\n", assetCount, bundles.size(),
+              packageSource.size(), packagePath.c_str());
   return 0;
 }
 

@@ -23,8 +23,7 @@ std::string StripExtension(const std::string& path) {
 
 // Finds what `asset` names among `paths`: the exact path, else a path with
 // an extension added, else an asset name. Sorted input makes the pick stable.
-std::string Resolve(const std::vector<std::string>& paths, const std::string& asset,
-                    const std::string& where) {
+std::string Resolve(const std::vector<std::string>& paths, const std::string& asset, const std::string& where) {
   if (std::find(paths.begin(), paths.end(), asset) != paths.end()) return asset;
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<const std::string*> hits;
@@ -39,8 +38,7 @@ std::string Resolve(const std::vector<std::string>& paths, const std::string& as
       if (!templates.empty()) hits = templates;
     }
     if (hits.size() > 1)
-      Log::Warning(where, ": \"", asset, "\" could be ", *hits[0], " or ", *hits[1],
-                   "; taking the first");
+      Log::Warning(where, ": \"", asset, "\" could be ", *hits[0], " or ", *hits[1], "; taking the first");
     return *hits[0];
   }
   return "";
@@ -56,8 +54,7 @@ std::string AssetNameOf(std::string_view path) {
 
 // ---- Manifest ---------------------------------------------------------------
 
-std::optional<BundleManifest> BundleManifest::Parse(std::string_view json,
-                                                    const std::string& where) {
+std::optional<BundleManifest> BundleManifest::Parse(std::string_view json, const std::string& where) {
   std::optional<Json> j = JsonParse(json, where);
   if (!j) return std::nullopt;
   auto bundles = j->find("bundles");
@@ -152,8 +149,7 @@ bool AssetBundleManager::EnsureManifestLocked() {
   }
   std::optional<std::string> text = zip->Read(kManifestEntryName, &error);
   if (!text) {
-    Log::Error("bundle manifest ", path, " has no readable ", kManifestEntryName,
-               error.empty() ? "" : ": ", error);
+    Log::Error("bundle manifest ", path, " has no readable ", kManifestEntryName, error.empty() ? "" : ": ", error);
     return false;
   }
   manifest_ = BundleManifest::Parse(*text, path);
@@ -162,8 +158,7 @@ bool AssetBundleManager::EnsureManifestLocked() {
 
 bool AssetBundleManager::RequireManifestLocked() {
   if (EnsureManifestLocked()) return true;
-  if (manifestMissing_)
-    Log::Error("no bundle manifest ", kManifestBundleName, " in ", folder_);
+  if (manifestMissing_) Log::Error("no bundle manifest ", kManifestBundleName, " in ", folder_);
   return false;
 }
 
@@ -229,8 +224,7 @@ void AssetBundleManager::UnloadBundle(const std::string& bundle) {
     Log::Warning("asset bundle ", bundle, " is not loaded; nothing to unload");
     return;
   }
-  std::vector<std::string> order =
-      manifest_ ? manifest_->LoadOrder(bundle) : std::vector<std::string>{bundle};
+  std::vector<std::string> order = manifest_ ? manifest_->LoadOrder(bundle) : std::vector<std::string>{bundle};
   for (const std::string& b : order) {
     auto it = open_.find(b);
     if (it == open_.end() || --it->second.refs > 0) continue;
@@ -257,8 +251,7 @@ std::vector<std::string> AssetBundleManager::LoadedBundles() const {
   return openOrder_;
 }
 
-std::string AssetBundleManager::ResolveLocked(const std::string& bundle,
-                                              const std::string& asset) {
+std::string AssetBundleManager::ResolveLocked(const std::string& bundle, const std::string& asset) {
   const BundleManifest::Bundle* b = manifest_ ? manifest_->Find(bundle) : nullptr;
   if (b && !b->assets.empty()) return Resolve(b->assets, asset, bundle);
   // A bundle the manifest lists without contents: ask the archive itself.
@@ -269,8 +262,7 @@ std::string AssetBundleManager::ResolveLocked(const std::string& bundle,
   return Resolve(names, asset, bundle);
 }
 
-std::optional<std::string> AssetBundleManager::ReadLocked(const std::string& bundle,
-                                                          const std::string& asset) {
+std::optional<std::string> AssetBundleManager::ReadLocked(const std::string& bundle, const std::string& asset) {
   auto it = open_.find(bundle);
   if (it == open_.end()) return std::nullopt;  // its load failed and said so
   std::string path = ResolveLocked(bundle, asset);
@@ -281,21 +273,17 @@ std::optional<std::string> AssetBundleManager::ReadLocked(const std::string& bun
   std::string error;
   std::optional<std::string> bytes = it->second.zip->Read(path, &error);
   if (!bytes)
-    Log::Error("cannot read ", path, " from bundle ", bundle, ": ",
-               error.empty() ? "the entry is missing" : error);
+    Log::Error("cannot read ", path, " from bundle ", bundle, ": ", error.empty() ? "the entry is missing" : error);
   return bytes;
 }
 
-std::optional<std::string> AssetBundleManager::LoadAsset(const std::string& bundle,
-                                                         const std::string& asset) {
+std::optional<std::string> AssetBundleManager::LoadAsset(const std::string& bundle, const std::string& asset) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_.count(bundle) && !LoadBundleLocked(bundle) && !open_.count(bundle))
-    return std::nullopt;
+  if (!open_.count(bundle) && !LoadBundleLocked(bundle) && !open_.count(bundle)) return std::nullopt;
   return ReadLocked(bundle, asset);
 }
 
-std::shared_ptr<AssetRequest> AssetBundleManager::LoadAssetAsync(const std::string& bundle,
-                                                                 const std::string& asset) {
+std::shared_ptr<AssetRequest> AssetBundleManager::LoadAssetAsync(const std::string& bundle, const std::string& asset) {
   std::lock_guard<std::mutex> lock(mutex_);
   Log::Info("Loading ", asset, " from ", bundle, " bundle");
   if (!RequireManifestLocked()) return nullptr;
@@ -355,8 +343,7 @@ std::string AssetBundleManager::BundleOf(const std::string& path) {
   return "";
 }
 
-std::optional<std::string> AssetBundleManager::ReadResource(const std::string& path,
-                                                            bool logMissing) {
+std::optional<std::string> AssetBundleManager::ReadResource(const std::string& path, bool logMissing) {
   std::string bundle = BundleOf(path);
   if (bundle.empty()) {
     if (logMissing) Log::Error("resource ", path, " is in no asset bundle of ", folder_);

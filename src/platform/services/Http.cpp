@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -132,8 +132,7 @@ struct HttpClient::Impl {
     HttpResult& r = t->result;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
     if (r.truncated) {
-      r.error = "answer longer than " + std::to_string(t->options.maxBodyBytes) +
-                " bytes; cut there";
+      r.error = "answer longer than " + std::to_string(t->options.maxBodyBytes) + " bytes; cut there";
     } else if (code != CURLE_OK) {
       r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(code);
     } else if (r.status < 200 || r.status > 299) {

@@ -37,8 +37,8 @@ void IndexSource(State& s) {
   std::string root = AppInfo::SourceAssetsPath();
   std::error_code ec;
   if (root.empty() || !fs::is_directory(root, ec)) return;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
     s.sourceFiles.emplace(AppPackage::EntryNameFor(rel), it->path().string());
@@ -73,8 +73,7 @@ AppPackage::Entry AppPackage::Read(const std::string& name) {
       s.zip = ZipReader::Open(s.path, &s.openError);
       if (!s.zip) Log::Error("cannot open the application package ", s.path, ": ", s.openError);
     } else if (!AppInfo::SourceAssetsPath().empty()) {
-      Log::Info("no application package at ", s.path, "; reading tables from ",
-                AppInfo::SourceAssetsPath());
+      Log::Info("no application package at ", s.path, "; reading tables from ", AppInfo::SourceAssetsPath());
     } else {
       s.openError = "no such file";
       Log::Error("no application package at ", s.path);

@@ -61,8 +61,7 @@ class Store {
     }
     if (r != OpenResult::Ok) {
       CloseDb();
-      Log::Error("cannot open the preference store ", path, " (", error,
-                 "); values are kept in memory for this run");
+      Log::Error("cannot open the preference store ", path, " (", error, "); values are kept in memory for this run");
       LoadReadOnly(path);
       failing_ = true;
     }
@@ -119,9 +118,8 @@ class Store {
 
  private:
   OpenResult TryOpen(const std::string& path, std::string* error) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db_, 1);
       sqlite3_busy_timeout(db_, 2000);
@@ -140,8 +138,7 @@ class Store {
     if (rc == SQLITE_OK) return OpenResult::Ok;
     if (error->empty()) *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenResult::Damaged
-                                                                 : OpenResult::Failed;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenResult::Damaged : OpenResult::Failed;
   }
 
   int Exec(const char* sql) {
@@ -177,10 +174,8 @@ class Store {
                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, "
                                 "value = excluded.value",
                                 -1, &upsert_, nullptr);
-    if (rc == SQLITE_OK)
-      rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_, nullptr);
-    if (rc == SQLITE_OK)
-      rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs", -1, &deleteAll_, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs", -1, &deleteAll_, nullptr);
     return rc;
   }
 
@@ -200,9 +195,8 @@ class Store {
           break;
         case static_cast<int>(Kind::Float):
           v.kind = Kind::Float;
-          v.f = sqlite3_column_type(st, 2) == SQLITE_NULL
-                    ? std::numeric_limits<float>::quiet_NaN()
-                    : static_cast<float>(sqlite3_column_double(st, 2));
+          v.f = sqlite3_column_type(st, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                          : static_cast<float>(sqlite3_column_double(st, 2));
           break;
         case static_cast<int>(Kind::String): {
           v.kind = Kind::String;
@@ -228,8 +222,7 @@ class Store {
     if (!fs::exists(path, ec)) return;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      if (LoadAll(db) != SQLITE_OK)
-        Log::Error("cannot read the preference store ", path, ": ", sqlite3_errmsg(db));
+      if (LoadAll(db) != SQLITE_OK) Log::Error("cannot read the preference store ", path, ": ", sqlite3_errmsg(db));
     }
     sqlite3_close_v2(db);
   }
@@ -264,7 +257,9 @@ class Store {
       const Value& v = it->second;
       sqlite3_bind_int(st, 2, static_cast<int>(v.kind));
       switch (v.kind) {
-        case Kind::Int: sqlite3_bind_int64(st, 3, v.i); break;
+        case Kind::Int:
+          sqlite3_bind_int64(st, 3, v.i);
+          break;
         case Kind::Float:
           // SQLite stores a NaN as NULL; NULL reads back as NaN below.
           if (v.f != v.f)

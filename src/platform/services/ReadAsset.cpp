@@ -30,11 +30,10 @@ std::optional<std::string> ReadFromSource(const std::string& root, const std::st
     fs::path dir = file.parent_path();
     std::string stem = file.filename().string() + ".";
     fs::path found;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::string name = it->path().filename().string();
-      if (name.rfind(stem, 0) == 0 && name.find('.', stem.size()) == std::string::npos &&
-          it->is_regular_file(ec) && (found.empty() || it->path() < found))
+      if (name.rfind(stem, 0) == 0 && name.find('.', stem.size()) == std::string::npos && it->is_regular_file(ec) &&
+          (found.empty() || it->path() < found))
         found = it->path();
     }
     if (found.empty()) return std::nullopt;
@@ -62,15 +61,13 @@ std::optional<std::string> Find(const std::string& path, bool logMissing) {
     AppPackage::Entry e = AppPackage::ReadResource(p);
     if (e.status == AppPackage::Status::Ok) return std::move(e.bytes);
     if (logMissing && e.status == AppPackage::Status::Missing)
-      Log::Error("resource ", p, " is in no asset bundle of ", m.Folder(),
-                 " nor in the application package");
+      Log::Error("resource ", p, " is in no asset bundle of ", m.Folder(), " nor in the application package");
     return std::nullopt;
   }
   if (!source.empty()) {
     if (auto bytes = ReadFromSource(source, p)) return bytes;
   }
-  if (logMissing)
-    Log::Error("resource ", p, " not found", source.empty() ? "" : " in ", source);
+  if (logMissing) Log::Error("resource ", p, " not found", source.empty() ? "" : " in ", source);
   return std::nullopt;
 }
 

@@ -13,9 +13,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // How many bytes to step over after an invalid sequence: one code unit.
-size_t UnitSize(std::string_view from) {
-  return from.substr(0, 6) == "UTF-16" || from.substr(0, 5) == "UCS-2" ? 2 : 1;
-}
+size_t UnitSize(std::string_view from) { return from.substr(0, 6) == "UTF-16" || from.substr(0, 5) == "UCS-2" ? 2 : 1; }
 
 }  // namespace
 

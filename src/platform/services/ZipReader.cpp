@@ -19,9 +19,7 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::string& path, std::string*
 
 ZipReader::~ZipReader() { zip_discard(zip_); }
 
-bool ZipReader::Has(const std::string& name) const {
-  return zip_name_locate(zip_, name.c_str(), 0) >= 0;
-}
+bool ZipReader::Has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
 std::optional<std::string> ZipReader::Read(const std::string& name, std::string* error) const {
   error->clear();

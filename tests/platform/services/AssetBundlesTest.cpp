@@ -48,8 +48,8 @@ class PackedAssets : public ::testing::Test {
     MainThread::Reset();
   }
   int Pack(const std::string& assets, const std::string& out) {
-    std::string cmd = std::string(IB_PACK_EXE) + " --assets '" + assets + "' --out '" + out +
-                      "' > '" + (dir_ / "pack.log") + "' 2>&1";
+    std::string cmd = std::string(IB_PACK_EXE) + " --assets '" + assets + "' --out '" + out + "' > '" +
+                      (dir_ / "pack.log") + "' 2>&1";
     return std::system(cmd.c_str());
   }
   TempDir dir_;
@@ -58,8 +58,8 @@ class PackedAssets : public ::testing::Test {
 };
 
 TEST_F(PackedAssets, PackerWritesTheBundlesTheManifestAndThePackage) {
-  for (const char* f : {"streamingassets.assetbundle", "shaders.assetbundle",
-                        "level_resources.assetbundle", "mission_ice.assetbundle", "inkbridge.pkg"})
+  for (const char* f : {"streamingassets.assetbundle", "shaders.assetbundle", "level_resources.assetbundle",
+                        "mission_ice.assetbundle", "inkbridge.pkg"})
     EXPECT_TRUE(fs::exists(out_ + "/" + f)) << f;
 
   AssetBundleManager m(out_);
@@ -107,8 +107,7 @@ TEST_F(PackedAssets, AsyncLoadFinishesOnLaterFramesAfterItsDependencies) {
   r->OnComplete([&](const AssetRequest& done) {
     ++calls;
     // Everything it depends on was there before it finished.
-    EXPECT_EQ(m.LoadedBundles(), (std::vector<std::string>{"shaders.assetbundle",
-                                                           "level_resources.assetbundle",
+    EXPECT_EQ(m.LoadedBundles(), (std::vector<std::string>{"shaders.assetbundle", "level_resources.assetbundle",
                                                            "mission_ice.assetbundle"}));
     EXPECT_EQ(done.Bytes(), kIce);
   });
@@ -150,8 +149,8 @@ TEST_F(PackedAssets, BrokenBundlesAndMissingAssetsAreLoggedAndGiveNothing) {
   const Case cases[] = {
       {"garbage bundle", "PK\x03\x04 this is no archive", "level_resources.assetbundle", "level1",
        "cannot load asset bundle level_resources.assetbundle"},
-      {"truncated bundle", whole.substr(0, whole.size() / 2), "level_resources.assetbundle",
-       "level1", "cannot load asset bundle level_resources.assetbundle"},
+      {"truncated bundle", whole.substr(0, whole.size() / 2), "level_resources.assetbundle", "level1",
+       "cannot load asset bundle level_resources.assetbundle"},
       {"missing bundle file", "", "level_resources.assetbundle", "level1",
        "cannot load asset bundle level_resources.assetbundle"},
       {"missing asset", whole, "level_resources.assetbundle", "level99",
@@ -211,8 +210,7 @@ TEST_F(PackedAssets, PackageHoldsTablesUnderTheirUniquePath) {
   WriteFile(out_ + "/inkbridge.pkg", "damaged");
   AppPackage::Close();
   LogCapture log;
-  EXPECT_EQ(AppPackage::ReadResource("tables/mission/ball mission.tab").status,
-            AppPackage::Status::Failed);
+  EXPECT_EQ(AppPackage::ReadResource("tables/mission/ball mission.tab").status, AppPackage::Status::Failed);
   EXPECT_TRUE(log.Has(LogLevel::Error, "cannot open the application package"));
 }
 
@@ -242,8 +240,7 @@ TEST_F(PackedAssets, ReadAssetServesBundlesAndPackageOrTheSourceFolder) {
 }
 
 TEST_F(PackedAssets, TheGamesOwnAssetsPack) {
-  EXPECT_EQ(Pack(std::string(IB_SOURCE_DIR) + "/assets", dir_ / "game"), 0)
-      << ReadFile(dir_ / "pack.log");
+  EXPECT_EQ(Pack(std::string(IB_SOURCE_DIR) + "/assets", dir_ / "game"), 0) << ReadFile(dir_ / "pack.log");
   AssetBundleManager m(dir_ / "game");
   EXPECT_TRUE(m.Initialize());
 }

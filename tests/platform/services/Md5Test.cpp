@@ -16,8 +16,7 @@ TEST(Md5Hex, KnownDigestsInUpperCaseHex) {
        "57EDF4A22BE3C955AC49DA2E2107B67A"},
       {std::string("\0\xFF", 2), "D07D34EFAC6328007AD67C7E0A985E00"},  // bytes, not text
   };
-  for (const auto& [input, digest] : cases)
-    EXPECT_EQ(Md5Hex(input), digest) << input;
+  for (const auto& [input, digest] : cases) EXPECT_EQ(Md5Hex(input), digest) << input;
 }
 
 }  // namespace

@@ -222,11 +222,10 @@ TEST_F(PlayerPrefsTest, WritesTheDiskRefusedAreKeptAndWrittenLater) {
   EXPECT_EQ(PlayerPrefs::GetInt("level_0_0"), 3);
 }
 
-// The child of the crash test: sets keys and reports each after its set
-// returned, until it is killed. Runs only when the crash test starts it.
-TEST(PlayerPrefsCrashChild, DISABLED_SetsUntilKilled) {
-  const char* db = std::getenv("IB_PREFS_CRASH_DB");
-  if (!db) GTEST_SKIP() << "only run by the crash test";
+// The child of the crash test, started as this same program with the store's
+// path in the environment: it sets keys and reports each after its set
+// returned, until it is killed. It runs before any test would.
+[[noreturn]] void SetUntilKilled(const char* db) {
   PlayerPrefs::Open(db);
   for (int i = 0; i < 1000000; ++i) {
     std::string n = std::to_string(i);
@@ -234,9 +233,14 @@ TEST(PlayerPrefsCrashChild, DISABLED_SetsUntilKilled) {
     PlayerPrefs::SetFloat("float" + n, i * 0.25f);
     PlayerPrefs::SetString("string" + n, "value " + n);
     std::string line = "SET " + n + "\n";
-    if (write(STDOUT_FILENO, line.data(), line.size()) < 0) _exit(1);
+    if (write(STDOUT_FILENO, line.data(), line.size()) < 0) break;
   }
+  _exit(0);
 }
+[[maybe_unused]] const bool kIsCrashChild = [] {
+  if (const char* db = std::getenv("IB_PREFS_CRASH_DB")) SetUntilKilled(db);
+  return false;
+}();
 
 TEST(PlayerPrefsCrash, EverySetThatReturnedSurvivesAKill) {
   TempDir dir;
@@ -250,8 +254,7 @@ TEST(PlayerPrefsCrash, EverySetThatReturnedSurvivesAKill) {
     close(out[0]);
     close(out[1]);
     setenv("IB_PREFS_CRASH_DB", db.c_str(), 1);
-    execl("/proc/self/exe", "prefs-crash-child", "--gtest_also_run_disabled_tests",
-          "--gtest_filter=PlayerPrefsCrashChild.DISABLED_SetsUntilKilled", nullptr);
+    execl("/proc/self/exe", "prefs-crash-child", nullptr);
     _exit(127);
   }
   close(out[1]);

@@ -20,8 +20,7 @@ const std::string kText = "1\t小明的提示：画一条线\t0.5\n2\t第二行 
 std::string Encoded(const TempDir& dir, const char* encoding) {
   WriteFile(dir / "utf8.txt", kText);
   std::string out = dir / (std::string(encoding) + ".txt");
-  std::string cmd = "iconv -f UTF-8 -t " + std::string(encoding) + " '" + (dir / "utf8.txt") +
-                    "' > '" + out + "'";
+  std::string cmd = "iconv -f UTF-8 -t " + std::string(encoding) + " '" + (dir / "utf8.txt") + "' > '" + out + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return ReadFile(out);
 }
@@ -48,12 +47,31 @@ TEST(DecodeText, EveryEncodingTheGameShipsGivesTheSameText) {
 TEST(DecodeText, InvalidSequencesBecomeReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   const std::pair<const char*, std::pair<std::string, std::string>> cases[] = {
-      {"GBK with a stray byte", {"ab\xFF" "cd", "ab" + r + "cd"}},
+      {"GBK with a stray byte",
+       {"ab\xFF"
+        "cd",
+        "ab" + r + "cd"}},
       {"GBK cut after a lead byte", {"ab\xD6", "ab" + r}},
-      {"UTF-8 with a broken sequence", {"\xEF\xBB\xBF" "a\xC3(b", "a" + r + "(b"}},
-      {"UTF-16 with an odd last byte", {std::string("\xFF\xFE" "a\0b\0c", 7), "ab" + r}},
-      {"UTF-16 with a lone surrogate", {std::string("\xFF\xFE" "a\0\x00\xD8" "b\0", 8), "a" + r + "b"}},
-      {"UTF-16 text starting with a BOM of its own", {std::string("\xFF\xFE\xFF\xFE" "a\0", 6), "a"}},
+      {"UTF-8 with a broken sequence",
+       {"\xEF\xBB\xBF"
+        "a\xC3(b",
+        "a" + r + "(b"}},
+      {"UTF-16 with an odd last byte",
+       {std::string("\xFF\xFE"
+                    "a\0b\0c",
+                    7),
+        "ab" + r}},
+      {"UTF-16 with a lone surrogate",
+       {std::string("\xFF\xFE"
+                    "a\0\x00\xD8"
+                    "b\0",
+                    8),
+        "a" + r + "b"}},
+      {"UTF-16 text starting with a BOM of its own",
+       {std::string("\xFF\xFE\xFF\xFE"
+                    "a\0",
+                    6),
+        "a"}},
       {"empty", {"", ""}},
   };
   for (const auto& [name, c] : cases) {

@@ -35,12 +35,18 @@ struct IsStringMap<std::map<std::string, T>> : std::true_type {};
 
 template <class T>
 const char* TypeName() {
-  if constexpr (std::is_same_v<T, bool>) return "a boolean";
-  else if constexpr (std::is_integral_v<T>) return "an integer";
-  else if constexpr (std::is_floating_point_v<T>) return "a number";
-  else if constexpr (std::is_same_v<T, std::string>) return "a string";
-  else if constexpr (IsVector<T>::value) return "an array";
-  else return "an object";
+  if constexpr (std::is_same_v<T, bool>)
+    return "a boolean";
+  else if constexpr (std::is_integral_v<T>)
+    return "an integer";
+  else if constexpr (std::is_floating_point_v<T>)
+    return "a number";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "a string";
+  else if constexpr (IsVector<T>::value)
+    return "an array";
+  else
+    return "an object";
 }
 
 }  // namespace json_detail
@@ -102,9 +108,8 @@ bool JsonConvert(const Json& v, T& out, const std::string& where, std::string* w
       typename T::value_type item{};
       if (!JsonConvert(v[n], item, where + "[" + std::to_string(n) + "]", why)) {
         if (why && why->empty())
-          *why = "element [" + std::to_string(n) + "] should be " +
-                 json_detail::TypeName<typename T::value_type>() + " but is " +
-                 v[n].type_name();
+          *why = "element [" + std::to_string(n) + "] should be " + json_detail::TypeName<typename T::value_type>() +
+                 " but is " + v[n].type_name();
         return false;
       }
       items.push_back(std::move(item));
@@ -118,9 +123,8 @@ bool JsonConvert(const Json& v, T& out, const std::string& where, std::string* w
       typename T::mapped_type item{};
       if (!JsonConvert(it.value(), item, where + "." + it.key(), why)) {
         if (why && why->empty())
-          *why = "member \"" + it.key() + "\" should be " +
-                 json_detail::TypeName<typename T::mapped_type>() + " but is " +
-                 it.value().type_name();
+          *why = "member \"" + it.key() + "\" should be " + json_detail::TypeName<typename T::mapped_type>() +
+                 " but is " + it.value().type_name();
         return false;
       }
       items.emplace(it.key(), std::move(item));
@@ -145,8 +149,7 @@ bool JsonRead(const Json& obj, const char* key, T& out, const std::string& where
   T value = out;
   std::string why;
   if (!JsonConvert(*it, value, where + "." + key, &why)) {
-    if (why.empty())
-      why = std::string("should be ") + json_detail::TypeName<T>() + " but is " + it->type_name();
+    if (why.empty()) why = std::string("should be ") + json_detail::TypeName<T>() + " but is " + it->type_name();
     JsonLogWrongType(where, key, why);
     return false;
   }
