@@ -214,12 +214,15 @@ int HttpClient::InFlight() const { return impl_->inFlight.load(); }
 void HttpClient::Shutdown() { impl_->Stop(); }
 
 namespace {
+std::atomic<bool> sharedMade{false};
+
 HttpClient& Shared() {
   // The frame-loop queue must outlive the client, whose worker may still post
   // to it while statics are torn down at exit: touch it first so that it is
   // destroyed last.
   MainThread::RemovePoller(-1);
   static HttpClient client;
+  sharedMade = true;
   return client;
 }
 }  // namespace
@@ -228,8 +231,10 @@ void Http::Get(const std::string& url, HttpCallback done, const HttpOptions& opt
   Shared().Get(url, std::move(done), options);
 }
 
-int Http::InFlight() { return Shared().InFlight(); }
+int Http::InFlight() { return sharedMade ? Shared().InFlight() : 0; }
 
-void Http::Shutdown() { Shared().Shutdown(); }
+void Http::Shutdown() {
+  if (sharedMade) Shared().Shutdown();
+}
 
 }  // namespace ib

@@ -138,6 +138,15 @@ TEST_F(PackedAssets, AsyncLoadFinishesOnLaterFramesAfterItsDependencies) {
   EXPECT_TRUE(m.LoadedBundles().empty());
 }
 
+// Flips bytes inside one entry's compressed data; the archive's index stays intact.
+std::string DamageEntry(std::string zip, const std::string& entry) {
+  size_t name = zip.find(entry);  // first in the entry's own header, before the index
+  size_t extra = static_cast<unsigned char>(zip[name - 2]) | static_cast<unsigned char>(zip[name - 1]) << 8;
+  size_t data = name + entry.size() + extra;
+  for (size_t i = data + 2; i < data + 8; ++i) zip[i] = static_cast<char>(~zip[i]);
+  return zip;
+}
+
 TEST_F(PackedAssets, BrokenBundlesAndMissingAssetsAreLoggedAndGiveNothing) {
   std::string resources = out_ + "/level_resources.assetbundle";
   std::string whole = ReadFile(resources);
@@ -153,6 +162,8 @@ TEST_F(PackedAssets, BrokenBundlesAndMissingAssetsAreLoggedAndGiveNothing) {
        "cannot load asset bundle level_resources.assetbundle"},
       {"missing bundle file", "", "level_resources.assetbundle", "level1",
        "cannot load asset bundle level_resources.assetbundle"},
+      {"damaged entry", DamageEntry(whole, "levels/chapter1/level1.prefab"), "level_resources.assetbundle",
+       "levels/chapter1/level1.prefab", "cannot read levels/chapter1/level1.prefab from bundle"},
       {"missing asset", whole, "level_resources.assetbundle", "level99",
        "asset level99 is not in bundle level_resources.assetbundle"},
   };

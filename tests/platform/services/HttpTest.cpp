@@ -10,17 +10,21 @@
 #include <chrono>
 #include <thread>
 
+#include "TempDir.h"
 #include "platform/MainThread.h"
 
 namespace ib {
 namespace {
 
 using namespace std::chrono_literals;
+using test::TempDir;
 
 // A real web server on 127.0.0.1 with the answers the tests need.
 class WebServer {
  public:
-  WebServer() {
+  explicit WebServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                     std::string scheme = "http")
+      : owned_(std::move(server)), server_(*owned_), scheme_(std::move(scheme)) {
     server_.set_keep_alive_max_count(1);  // no idle connections to wait for at the end
     server_.Get("/hello",
                 [](const httplib::Request&, httplib::Response& res) { res.set_content("hi there", "text/plain"); });
@@ -46,10 +50,12 @@ class WebServer {
     server_.stop();
     thread_.join();
   }
-  std::string Url(const std::string& rest) const { return "http://127.0.0.1:" + std::to_string(port_) + rest; }
+  std::string Url(const std::string& rest) const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + rest; }
 
  private:
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> owned_;
+  httplib::Server& server_;
+  std::string scheme_;
   std::atomic<bool> stopping_{false};
   int port_ = 0;
   std::thread thread_;
@@ -137,6 +143,19 @@ TEST_F(HttpTest, SlowAnswersTimeOutAndHugeOnesAreCut) {
   HttpResult whole = Fetch(server_.Url("/huge"));
   EXPECT_TRUE(whole.ok) << whole.error;
   EXPECT_EQ(whole.body.size(), 1u << 20);
+}
+
+TEST_F(HttpTest, HttpsCertificatesAreVerified) {
+  TempDir dir;
+  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                    (dir / "key.pem") + "' -out '" + (dir / "cert.pem") + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  WebServer tls(std::make_unique<httplib::SSLServer>((dir / "cert.pem").c_str(), (dir / "key.pem").c_str()), "https");
+  // A certificate nobody vouches for is refused, not read.
+  HttpResult r = Fetch(tls.Url("/hello"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.body, "");
+  EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
 }
 
 TEST_F(HttpTest, BlanksAndNonAsciiInTheQueryArriveEscaped) {
