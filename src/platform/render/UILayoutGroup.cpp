@@ -1,0 +1,361 @@
+// Layout groups, layout elements, size fitters and the rebuild pass.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/UI.h"
+
+namespace ib {
+
+/// Padding in files: [left, right, top, bottom].
+template <>
+struct FieldTraits<RectOffset> {
+  static bool Read(const Json& j, RectOffset& v, LoadContext&, std::string& err) {
+    float f[4];
+    if (!detail::ReadNumbers(j, f, 4, 4, err)) return false;
+    v = {f[0], f[1], f[2], f[3]};
+    return true;
+  }
+  static void Remap(RectOffset&, const RefRemap&) {}
+};
+
+namespace {
+
+const std::vector<std::pair<std::string, TextAnchor>> kAnchors = {
+    {"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+    {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
+    {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+    {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
+    {"LowerRight", TextAnchor::LowerRight}};
+
+template <class F>
+void GroupFields(F& f) {
+  f.Field("padding", &LayoutGroup::padding);
+  f.Enum("childAlignment", &LayoutGroup::childAlignment, kAnchors);
+}
+template <class F>
+void HVFields(F& f) {
+  GroupFields(f);
+  f.Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing);
+  f.Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth);
+  f.Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight);
+  f.Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth);
+  f.Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight);
+  f.Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::reverseArrangement);
+}
+
+const std::vector<std::pair<std::string, ContentSizeFitter::FitMode>> kFit = {
+    {"Unconstrained", ContentSizeFitter::FitMode::Unconstrained},
+    {"MinSize", ContentSizeFitter::FitMode::MinSize},
+    {"PreferredSize", ContentSizeFitter::FitMode::PreferredSize}};
+
+}  // namespace
+
+static RegisterComponent<HorizontalLayoutGroup> kHReg("HorizontalLayoutGroup", [](auto& f) { HVFields(f); });
+static RegisterComponent<VerticalLayoutGroup> kVReg("VerticalLayoutGroup", [](auto& f) { HVFields(f); });
+static RegisterComponent<GridLayoutGroup> kGridReg("GridLayoutGroup", [](auto& f) {
+  GroupFields(f);
+  f.Field("cellSize", &GridLayoutGroup::cellSize);
+  f.Field("spacing", &GridLayoutGroup::spacing);
+  f.Enum("startCorner", &GridLayoutGroup::startCorner,
+         {{"UpperLeft", GridLayoutGroup::Corner::UpperLeft},
+          {"UpperRight", GridLayoutGroup::Corner::UpperRight},
+          {"LowerLeft", GridLayoutGroup::Corner::LowerLeft},
+          {"LowerRight", GridLayoutGroup::Corner::LowerRight}});
+  f.Enum("startAxis", &GridLayoutGroup::startAxis,
+         {{"Horizontal", GridLayoutGroup::Axis::Horizontal}, {"Vertical", GridLayoutGroup::Axis::Vertical}});
+  f.Enum("constraint", &GridLayoutGroup::constraint,
+         {{"Flexible", GridLayoutGroup::Constraint::Flexible},
+          {"FixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
+          {"FixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}});
+  f.Field("constraintCount", &GridLayoutGroup::constraintCount);
+});
+static RegisterComponent<LayoutElement> kElemReg("LayoutElement", [](auto& f) {
+  f.Field("ignoreLayout", &LayoutElement::ignoreLayout);
+  f.Field("minWidth", &LayoutElement::minWidth);
+  f.Field("minHeight", &LayoutElement::minHeight);
+  f.Field("preferredWidth", &LayoutElement::preferredWidth);
+  f.Field("preferredHeight", &LayoutElement::preferredHeight);
+  f.Field("flexibleWidth", &LayoutElement::flexibleWidth);
+  f.Field("flexibleHeight", &LayoutElement::flexibleHeight);
+});
+static RegisterComponent<ContentSizeFitter> kFitReg("ContentSizeFitter", [](auto& f) {
+  f.Enum("horizontalFit", &ContentSizeFitter::horizontalFit, kFit);
+  f.Enum("verticalFit", &ContentSizeFitter::verticalFit, kFit);
+});
+
+// ---- shared ----------------------------------------------------------------
+
+namespace {
+
+LayoutElement* ElementOf(const GameObject* go) {
+  for (LayoutElement* e : go->GetComponents<LayoutElement>())
+    if (e->enabled()) return e;
+  return nullptr;
+}
+LayoutGroup* GroupOf(const GameObject* go) {
+  for (LayoutGroup* g : go->GetComponents<LayoutGroup>())
+    if (g->enabled()) return g;
+  return nullptr;
+}
+float CurrentSize(const GameObject* go, int axis) {
+  Rect r = UILayout::LocalRect(go);
+  return axis == 0 ? r.width : r.height;
+}
+
+}  // namespace
+
+std::vector<GameObject*> LayoutGroup::LayoutChildren() const {
+  std::vector<GameObject*> out;
+  for (auto& ch : gameObject()->children()) {
+    if (!ch->activeSelf()) continue;
+    if (LayoutElement* e = ElementOf(ch.get()); e && e->ignoreLayout) continue;
+    out.push_back(ch.get());
+  }
+  return out;
+}
+
+float LayoutGroup::AlignmentOnAxis(int axis) const {
+  int a = static_cast<int>(childAlignment);
+  return axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;
+}
+
+float LayoutGroup::StartOffset(int axis, float required) const {
+  float withPadding = required + (axis == 0 ? padding.horizontal() : padding.vertical());
+  float available = CurrentSize(gameObject(), axis);
+  float surplus = available - withPadding;
+  return (axis == 0 ? padding.left : padding.top) + surplus * AlignmentOnAxis(axis);
+}
+
+float LayoutRebuilder::MinSize(const GameObject* go, int axis) {
+  if (LayoutElement* e = ElementOf(go)) {
+    float v = axis == 0 ? e->minWidth : e->minHeight;
+    if (v >= 0) return v;
+  }
+  return 0;
+}
+
+float LayoutRebuilder::PreferredSize(const GameObject* go, int axis) {
+  if (LayoutElement* e = ElementOf(go)) {
+    float v = axis == 0 ? e->preferredWidth : e->preferredHeight;
+    if (v >= 0) return v;
+  }
+  if (LayoutGroup* g = GroupOf(go)) return g->PreferredSize(axis);
+  for (Graphic* gr : go->GetComponents<Graphic>())
+    if (gr->enabled()) {
+      if (float v = gr->PreferredSize(axis); v > 0) return v;
+    }
+  return std::max(MinSize(go, axis), 0.0f);
+}
+
+float LayoutRebuilder::FlexibleSize(const GameObject* go, int axis) {
+  if (LayoutElement* e = ElementOf(go)) {
+    float v = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+    if (v >= 0) return v;
+  }
+  return 0;
+}
+
+// ---- horizontal and vertical -----------------------------------------------
+
+namespace {
+struct ChildSizes {
+  float min, preferred, flexible;
+};
+}  // namespace
+
+static ChildSizes SizesOf(const GameObject* child, int axis, bool control, bool expand) {
+  ChildSizes s;
+  if (control) {
+    s.min = LayoutRebuilder::MinSize(child, axis);
+    s.preferred = std::max(s.min, LayoutRebuilder::PreferredSize(child, axis));
+    s.flexible = LayoutRebuilder::FlexibleSize(child, axis);
+  } else {
+    s.min = s.preferred = CurrentSize(child, axis);
+    s.flexible = 0;
+  }
+  if (expand) s.flexible = std::max(s.flexible, 1.0f);
+  return s;
+}
+
+float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const {
+  bool along = (axis == 1) == vertical_;
+  bool control = axis == 0 ? childControlWidth : childControlHeight;
+  auto kids = LayoutChildren();
+  float total = 0;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    float p = SizesOf(kids[i], axis, control, false).preferred;
+    total = along ? total + p + (i > 0 ? spacing : 0) : std::max(total, p);
+  }
+  return total + (axis == 0 ? padding.horizontal() : padding.vertical());
+}
+
+void HorizontalOrVerticalLayoutGroup::SetLayout() {
+  auto kids = LayoutChildren();
+  if (reverseArrangement) std::reverse(kids.begin(), kids.end());
+  for (int axis = 0; axis < 2; ++axis) {
+    bool along = (axis == 1) == vertical_;
+    bool control = axis == 0 ? childControlWidth : childControlHeight;
+    bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
+    float size = CurrentSize(gameObject(), axis);
+    float pad = axis == 0 ? padding.horizontal() : padding.vertical();
+    float align = AlignmentOnAxis(axis);
+    if (!along) {
+      float inner = size - pad;
+      for (GameObject* c : kids) {
+        ChildSizes s = SizesOf(c, axis, control, expand);
+        float required = std::clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
+        float start = StartOffset(axis, required);
+        if (control) {
+          UILayout::SetInsetAndSizeFromParentEdge(c, axis, start, required);
+        } else {
+          float own = CurrentSize(c, axis);
+          UILayout::SetInsetAndSizeFromParentEdge(c, axis, start + (required - own) * align, own);
+        }
+      }
+      continue;
+    }
+    std::vector<ChildSizes> sizes;
+    float totalPreferred = pad, totalFlexible = 0;
+    for (size_t i = 0; i < kids.size(); ++i) {
+      sizes.push_back(SizesOf(kids[i], axis, control, expand));
+      totalPreferred += sizes.back().preferred + (i > 0 ? spacing : 0);
+      totalFlexible += sizes.back().flexible;
+    }
+    float pos = axis == 0 ? padding.left : padding.top;
+    float extra = size - totalPreferred;
+    if (totalFlexible == 0 && extra > 0) pos = StartOffset(axis, totalPreferred - pad);
+    float perFlex = totalFlexible > 0 && extra > 0 ? extra / totalFlexible : 0;
+    for (size_t i = 0; i < kids.size(); ++i) {
+      float cell = sizes[i].preferred + sizes[i].flexible * perFlex;
+      if (control) {
+        UILayout::SetInsetAndSizeFromParentEdge(kids[i], axis, pos, cell);
+      } else {
+        float own = CurrentSize(kids[i], axis);
+        UILayout::SetInsetAndSizeFromParentEdge(kids[i], axis, pos + (cell - own) * align, own);
+      }
+      pos += cell + spacing;
+    }
+  }
+}
+
+// ---- grid ------------------------------------------------------------------
+
+float GridLayoutGroup::PreferredSize(int axis) const {
+  int n = static_cast<int>(LayoutChildren().size());
+  int count = std::max(constraintCount, 1);
+  if (axis == 0) {
+    int cols = constraint == Constraint::FixedColumnCount ? count
+               : constraint == Constraint::FixedRowCount
+                   ? static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(count) - 0.001f))
+                   : static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    cols = std::max(cols, 1);
+    return padding.horizontal() + (cellSize.x + spacing.x) * static_cast<float>(cols) - spacing.x;
+  }
+  int rows;
+  if (constraint == Constraint::FixedColumnCount) {
+    rows = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(count) - 0.001f));
+  } else if (constraint == Constraint::FixedRowCount) {
+    rows = count;
+  } else {
+    float width = CurrentSize(gameObject(), 0);
+    int perRow = std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
+                                                         (cellSize.x + spacing.x))));
+    rows = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(perRow)));
+  }
+  rows = std::max(rows, 1);
+  return padding.vertical() + (cellSize.y + spacing.y) * static_cast<float>(rows) - spacing.y;
+}
+
+void GridLayoutGroup::SetLayout() {
+  auto kids = LayoutChildren();
+  int n = static_cast<int>(kids.size());
+  if (n == 0) return;
+  float width = CurrentSize(gameObject(), 0), height = CurrentSize(gameObject(), 1);
+  int countX = 1, countY = 1;
+  int count = std::max(constraintCount, 1);
+  auto fit = [](float space, float cell, float gap) {
+    if (cell + gap <= 0) return INT_MAX;
+    return std::max(1, static_cast<int>(std::floor((space + gap + 0.001f) / (cell + gap))));
+  };
+  if (constraint == Constraint::FixedColumnCount) {
+    countX = count;
+    countY = (n + countX - 1) / countX;
+  } else if (constraint == Constraint::FixedRowCount) {
+    countY = count;
+    countX = (n + countY - 1) / countY;
+  } else {
+    countX = fit(width - padding.horizontal(), cellSize.x, spacing.x);
+    countY = fit(height - padding.vertical(), cellSize.y, spacing.y);
+  }
+  int cornerX = static_cast<int>(startCorner) % 2, cornerY = static_cast<int>(startCorner) / 2;
+  int perMain, actualX, actualY;
+  if (startAxis == Axis::Horizontal) {
+    perMain = countX;
+    actualX = std::clamp(countX, 1, n);
+    actualY = std::clamp(countY, 1, (n + perMain - 1) / perMain);
+  } else {
+    perMain = countY;
+    actualY = std::clamp(countY, 1, n);
+    actualX = std::clamp(countX, 1, (n + perMain - 1) / perMain);
+  }
+  Vector2 required{static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x,
+                   static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y};
+  Vector2 start{StartOffset(0, required.x), StartOffset(1, required.y)};
+  for (int i = 0; i < n; ++i) {
+    int px, py;
+    if (startAxis == Axis::Horizontal) {
+      px = i % perMain;
+      py = i / perMain;
+    } else {
+      px = i / perMain;
+      py = i % perMain;
+    }
+    if (cornerX == 1) px = actualX - 1 - px;
+    if (cornerY == 1) py = actualY - 1 - py;
+    UILayout::SetInsetAndSizeFromParentEdge(kids[i], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(px),
+                                            cellSize.x);
+    UILayout::SetInsetAndSizeFromParentEdge(kids[i], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(py),
+                                            cellSize.y);
+  }
+}
+
+// ---- rebuild ---------------------------------------------------------------
+
+void LayoutRebuilder::Rebuild(GameObject* root) {
+  if (!root) return;
+  // Sizes first, innermost first: a content fitted to its grid is then
+  // placed by the groups above it with its new size.
+  std::function<void(GameObject*)> fit = [&](GameObject* g) {
+    if (g->inScene() && !g->activeInHierarchy()) return;
+    for (auto& ch : g->children()) fit(ch.get());
+    for (ContentSizeFitter* f : g->GetComponents<ContentSizeFitter>()) {
+      if (!f->enabled()) continue;
+      for (int axis = 0; axis < 2; ++axis) {
+        auto mode = axis == 0 ? f->horizontalFit : f->verticalFit;
+        if (mode == ContentSizeFitter::FitMode::Unconstrained) continue;
+        float s = mode == ContentSizeFitter::FitMode::MinSize ? MinSize(g, axis) : PreferredSize(g, axis);
+        UILayout::SetSizeWithCurrentAnchors(g, axis, s);
+      }
+    }
+  };
+  std::function<void(GameObject*)> place = [&](GameObject* g) {
+    if (g->inScene() && !g->activeInHierarchy()) return;
+    for (LayoutGroup* lg : g->GetComponents<LayoutGroup>())
+      if (lg->enabled()) {
+        lg->SetLayout();
+        break;
+      }
+    for (auto& ch : g->children()) place(ch.get());
+  };
+  fit(root);
+  place(root);
+  // A group that sized a fitted child may change what the fitter above wants
+  // (a column of texts whose widths it controls); one more round settles it.
+  fit(root);
+  place(root);
+}
+
+}  // namespace ib

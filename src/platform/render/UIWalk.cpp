@@ -1,0 +1,118 @@
+// The widget pass: graphics of every root canvas in draw order, and the
+// overlay that draws them above the world.
+#include "UIWalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ib::uiwalk {
+namespace {
+
+Rect Bounds(const UILayout::Placement& p) {
+  const Affine2& m = p.toScreen;
+  const Rect& r = p.local;
+  Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.xMax(), r.yMax()}),
+                  m.Apply({r.x, r.yMax()})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& v : c) {
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void Visit(GameObject* go, const UILayout::Placement& p, float alpha, bool blocks, bool clipped, Rect clip,
+           std::vector<Item>& out) {
+  if (!go->activeInHierarchy()) return;
+  for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
+    if (!g->enabled()) continue;
+    if (g->ignoreParentGroups) {
+      alpha = Mathf::Clamp01(g->alpha);
+      blocks = g->blocksRaycasts;
+    } else {
+      alpha *= Mathf::Clamp01(g->alpha);
+      blocks = blocks && g->blocksRaycasts;
+    }
+  }
+  for (Graphic* g : go->GetComponents<Graphic>())
+    if (g->enabled()) out.push_back({g, p, alpha, blocks, clipped, clip});
+  for (RectMask2D* m : go->GetComponents<RectMask2D>()) {
+    if (!m->enabled()) continue;
+    Rect r = Bounds(p);
+    clip = clipped ? Intersect(clip, r) : r;
+    clipped = true;
+    break;
+  }
+  for (auto& ch : go->children()) Visit(ch.get(), UILayout::Child(p, ch.get()), alpha, blocks, clipped, clip, out);
+}
+
+}  // namespace
+
+void Collect(std::vector<Item>& out) {
+  out.clear();
+  for (Canvas* c : Canvas::RootCanvases()) {
+    UILayout::Placement p = UILayout::Resolve(c->gameObject());
+    Visit(c->gameObject(), p, 1, true, false, {}, out);
+  }
+}
+
+bool Hits(const Item& it, Vector2 screen) {
+  Graphic* g = it.graphic.get();
+  if (!g || !g->isActiveAndEnabled() || !g->raycastTarget || !it.blocksRaycasts) return false;
+  if (it.clipped && !it.clip.Contains(screen)) return false;
+  Vector2 local = it.place.toScreen.Inverse().Apply(screen);
+  if (!it.place.local.Contains(local)) return false;
+  return g->HitTest(local, it.place.local);
+}
+
+namespace {
+
+// The blinking caret of the focused input field, after its last character.
+void DrawCaret(const InputField& field, const Item& it, DrawList& list) {
+  const Text* t = field.textComponent.get();
+  if (!t || t != it.graphic.get()) return;
+  if (std::fmod(Engine::Current()->unscaledTimeAsDouble(), 1.0) >= 0.5) return;
+  Text::Layout lay = t->LayoutIn({it.place.local.width, it.place.local.height});
+  float x = 0, top = lay.top;
+  if (!lay.lines.empty()) {
+    const Text::Line& last = lay.lines.back();
+    x = last.x + last.width;
+    top = lay.top + static_cast<float>(lay.lines.size() - 1) * lay.lineHeight;
+  } else {
+    int a = static_cast<int>(t->alignment);
+    x = it.place.local.width * static_cast<float>(a % 3) * 0.5f;
+    top = (it.place.local.height - lay.lineHeight) * static_cast<float>(a / 3) * 0.5f;
+  }
+  const Rect& r = it.place.local;
+  Vector2 a = it.place.toScreen.Apply({r.x + x, r.yMax() - top});
+  Vector2 b = it.place.toScreen.Apply({r.x + x, r.yMax() - top - lay.lineHeight});
+  Color c = t->DrawColor(it.alpha);
+  list.Quad({a.x, std::min(a.y, b.y), 2, std::fabs(a.y - b.y)}, c);
+}
+
+}  // namespace
+
+void Draw(DrawList& list) {
+  Canvas::ForceUpdateCanvases();
+  std::vector<Item> items;
+  Collect(items);
+  const InputField* focused = nullptr;
+  if (EventSystem* es = EventSystem::current())
+    if (GameObject* sel = es->currentSelectedGameObject())
+      if (InputField* f = sel->GetComponent<InputField>(); f && f->isFocused()) focused = f;
+  for (const Item& it : items) {
+    if (it.clipped) list.PushClip(it.clip);
+    UIDrawContext ctx{it.place.toScreen, it.place.local, it.alpha, &list};
+    it.graphic->Populate(ctx);
+    if (focused) DrawCaret(*focused, it, list);
+    if (it.clipped) list.PopClip();
+  }
+}
+
+}  // namespace ib::uiwalk
