@@ -1,0 +1,243 @@
+// Animation clips: reading "*.anim" files and evaluating curves.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "AnimationBinding.h"
+#include "platform/Animation.h"
+#include "platform/Log.h"
+#include "platform/Math.h"
+#include "platform/Resources.h"
+
+namespace ib {
+namespace {
+
+using Json = nlohmann::json;
+
+// Floats of a numeric key value, or -1 when the value is not numeric.
+int NumbersOf(const Json& v, float* out) {
+  if (v.is_boolean()) return out[0] = v.get<bool>() ? 1.0f : 0.0f, 1;
+  if (v.is_number()) return out[0] = v.get<float>(), 1;
+  if (v.is_array()) {
+    if (v.empty() || v.size() > 4) return -1;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_number()) return -1;
+      out[i] = v[i].get<float>();
+    }
+    return static_cast<int>(v.size());
+  }
+  if (v.is_string()) {
+    Color c;
+    LoadContext ctx;
+    std::string err;
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.empty() || s[0] != '#' || !FieldTraits<Color>::Read(v, c, ctx, err)) return -1;
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+    return 4;
+  }
+  return -1;
+}
+
+std::string ArgText(const Json& a) {
+  if (a.is_string()) return a.get<std::string>();
+  if (a.is_null()) return "";
+  return a.dump();
+}
+
+bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
+  if (!c.is_object()) return err = "expected an object", false;
+  auto str = [&](const char* key, std::string& dst, bool required) {
+    auto it = c.find(key);
+    if (it == c.end()) return !required || (err = std::string("missing '") + key + "'", false);
+    if (!it->is_string()) return err = std::string("'") + key + "' must be a string", false;
+    dst = it->get<std::string>();
+    return true;
+  };
+  if (!str("path", out.path, false) || !str("type", out.type, true) || !str("property", out.property, true))
+    return false;
+  if (out.type.empty() || out.property.empty()) return err = "'type' and 'property' must not be empty", false;
+  std::string interp = "linear";
+  if (!str("interp", interp, false)) return false;
+  if (interp == "linear")
+    out.interp = CurveInterpolation::Linear;
+  else if (interp == "step")
+    out.interp = CurveInterpolation::Step;
+  else if (interp == "smooth")
+    out.interp = CurveInterpolation::Smooth;
+  else
+    return err = "'interp' must be linear, step or smooth, not '" + interp + "'", false;
+
+  auto keys = c.find("keys");
+  if (keys == c.end() || !keys->is_array() || keys->empty()) return err = "'keys' must be a non-empty array", false;
+  struct Key {
+    float t;
+    Json v;
+  };
+  std::vector<Key> ks;
+  for (size_t i = 0; i < keys->size(); ++i) {
+    const Json& k = (*keys)[i];
+    const Json *t = nullptr, *v = nullptr;
+    if (k.is_array() && k.size() == 2) {
+      t = &k[0], v = &k[1];
+    } else if (k.is_object()) {
+      for (const char* n : {"t", "time"})
+        if (k.contains(n)) t = &k[n];
+      for (const char* n : {"v", "value"})
+        if (k.contains(n)) v = &k[n];
+    }
+    if (!t || !v) return err = "key " + std::to_string(i) + ": expected [time, value] or {\"t\": .., \"v\": ..}", false;
+    if (!t->is_number() || !std::isfinite(t->get<float>()) || t->get<float>() < 0)
+      return err = "key " + std::to_string(i) + ": time must be a number >= 0", false;
+    ks.push_back({t->get<float>(), *v});
+  }
+  std::stable_sort(ks.begin(), ks.end(), [](const Key& a, const Key& b) { return a.t < b.t; });
+
+  // Numeric when every key converts to the same number of floats.
+  int dims = 0;
+  std::vector<float> vals;
+  for (auto& k : ks) {
+    float f[4];
+    int n = NumbersOf(k.v, f);
+    if (n < 0) {
+      dims = 0;  // a non-numeric key: the whole curve steps through JSON values
+      break;
+    }
+    if (dims && n != dims)
+      return err = "keys mix values of " + std::to_string(dims) + " and " + std::to_string(n) + " numbers", false;
+    dims = n;
+    vals.insert(vals.end(), f, f + n);
+  }
+  out.dims = dims;
+  if (out.dims > 0) out.values = std::move(vals);
+  for (auto& k : ks) {
+    out.times.push_back(k.t);
+    out.jsons.push_back(std::move(k.v));
+  }
+  return true;
+}
+
+}  // namespace
+
+int AnimationCurve::KeyAt(float t) const {
+  auto it = std::upper_bound(times.begin(), times.end(), t);
+  return std::max(0, static_cast<int>(it - times.begin()) - 1);
+}
+
+void AnimationCurve::Evaluate(float t, float* out) const {
+  const int n = static_cast<int>(times.size());
+  if (n == 0 || dims == 0) return;
+  int i = KeyAt(t);
+  const float* a = &values[static_cast<size_t>(i) * dims];
+  if (interp == CurveInterpolation::Step || i + 1 >= n || t <= times[i]) {
+    std::copy(a, a + dims, out);
+    return;
+  }
+  const float* b = a + dims;
+  float span = times[i + 1] - times[i];
+  float u = span > 0 ? (t - times[i]) / span : 1.0f;
+  if (interp == CurveInterpolation::Smooth) u = u * u * (3 - 2 * u);
+  for (int d = 0; d < dims; ++d) out[d] = a[d] + (b[d] - a[d]) * u;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std::string& path, std::string& error) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->path = path;
+  size_t slash = path.find_last_of('/');
+  clip->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (size_t dot = clip->name.find_last_of('.'); dot != std::string::npos) clip->name.resize(dot);
+  auto fail = [&](const std::string& m) {
+    error = path + ": " + m;
+    return nullptr;
+  };
+  if (!j.is_object()) return fail("a clip must be a JSON object");
+  if (auto it = j.find("loop"); it != j.end()) {
+    if (!it->is_boolean()) return fail("'loop' must be true or false");
+    clip->loop = it->get<bool>();
+  }
+  if (auto it = j.find("curves"); it != j.end()) {
+    if (!it->is_array()) return fail("'curves' must be an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+      AnimationCurve c;
+      std::string err;
+      if (!ReadCurve((*it)[i], c, err)) return fail("curve " + std::to_string(i) + ": " + err);
+      clip->curves.push_back(std::move(c));
+    }
+  }
+  float last = 0;
+  for (auto& c : clip->curves) last = std::max(last, c.times.back());
+  if (auto it = j.find("events"); it != j.end()) {
+    if (!it->is_array()) return fail("'events' must be an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+      const Json& e = (*it)[i];
+      std::string where = "event " + std::to_string(i) + ": ";
+      if (!e.is_object()) return fail(where + "expected an object");
+      AnimationEvent ev;
+      auto t = e.find("time");
+      if (t == e.end() || !t->is_number() || t->get<float>() < 0) return fail(where + "'time' must be a number >= 0");
+      ev.time = t->get<float>();
+      auto f = e.find("function");
+      if (f == e.end() || !f->is_string() || f->get<std::string>().empty())
+        return fail(where + "'function' must be a method name");
+      ev.function = f->get<std::string>();
+      if (auto a = e.find("arg"); a != e.end()) ev.arg = ArgText(*a);
+      last = std::max(last, ev.time);
+      clip->events.push_back(std::move(ev));
+    }
+    std::stable_sort(clip->events.begin(), clip->events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+  }
+  clip->length = last;
+  if (auto it = j.find("length"); it != j.end()) {
+    if (!it->is_number() || !std::isfinite(it->get<float>()) || it->get<float>() < 0)
+      return fail("'length' must be a number >= 0");
+    clip->length = it->get<float>();
+  }
+  return clip;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Parse(const std::string& text, const std::string& path,
+                                                    std::string& error) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    error = path + ": not valid JSON";
+    return nullptr;
+  }
+  try {
+    return FromJson(j, path, error);
+  } catch (const nlohmann::json::exception& e) {  // a value of the wrong kind deep inside
+    error = path + ": " + e.what();
+    return nullptr;
+  }
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path) {
+  return Resources::Load<AnimationClip>(path);
+}
+
+float AnimationClip::LocalTime(float t) const {
+  if (length <= 0) return 0;
+  if (loop) return Mathf::Repeat(t, length);
+  return Mathf::Clamp(t, 0.0f, length);
+}
+
+void AnimationClip::SampleAnimation(GameObject* root, float time) const {
+  if (!root) return;
+  auto b = std::make_shared<anim::ClipBinding>(anim::ClipBinding::Bind(*this, root));
+  anim::PoseMixer mix;
+  float t = LocalTime(time);
+  for (auto& x : b->bindings) mix.Add(x, t, 1);
+  mix.Keep(b);
+  mix.Apply();
+}
+
+static const bool kClipLoader = [] {
+  Resources::RegisterLoader<AnimationClip>({".anim"}, [](const std::string& p, const std::string& bytes) {
+    std::string err;
+    auto c = AnimationClip::Parse(bytes, p, err);
+    if (!c) Log::Error("AnimationClip: ", err);
+    return c;
+  });
+  return true;
+}();
+
+}  // namespace ib
