@@ -1,0 +1,91 @@
+#pragma once
+// The calls the level flow makes into screens and services that live in other
+// modules. Each hook is empty until the module that provides it installs it
+// (usually when its component wakes); the flow skips an empty hook exactly as
+// it skips a screen or a service that is absent from the scene.
+#include <functional>
+#include <string>
+
+namespace ib {
+
+class Level;
+
+/// One table per process; the flow reads it on every call, so a module may
+/// install or clear a hook at any time (tests clear all of them).
+struct GameHooks {
+  // Screen holder and title screen.
+  std::function<void()> uiMgrOnStart;                          ///< UIMgr.OnStart: every screen in its first state
+  std::function<void(bool)> logoShow;                          ///< UILogo.Show(show)
+  std::function<void(bool)> startViewShow;                     ///< UIStartView.Show(show): the level-select view
+  std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
+  std::function<void()> startViewOnLevelWin;                   ///< UIStartView.OnLevelWin
+  std::function<void()> nameSettingShow;                       ///< UINameSetting shown (nickname screen)
+  std::function<void(int)> adjustViewShow;  ///< touch calibration screen, with the screen to return to
+  std::function<void(int)> chargeViewShow;  ///< coin top-up screen, with the screen to return to
+
+  // In-level view.
+  /// UIGameView.Show(title, level type): the in-level view for a level being entered.
+  std::function<void(const std::string&, int)> gameViewShow;
+  std::function<void()> gameViewHide;                      ///< the in-level view hidden
+  std::function<int(int)> gameViewUpdateProcessBar;        ///< UIGameView.UpdateProcessBar(used ink) -> stars 1..3
+  std::function<void(bool, int, int)> gameViewShowFlower;  ///< flower counter: shown, picked, needed
+  std::function<void()> gameViewShowWin;                   ///< UIGameView.ShowWin: the win panel
+  std::function<void(bool)> levelBoxFirstWin;              ///< levelBox.isShowAddText and isPlayEffect
+
+  // Hints, offers, transition, background.
+  std::function<void()> hintResetWarnParam;             ///< HintMgr.ResetWarnParam
+  std::function<void(bool)> hintOnStopShake;            ///< HintMgr.OnStopShake
+  std::function<void()> hintEnterLevel;                 ///< HintMgr.EnterLevel
+  std::function<void(std::function<void()>)> pushShow;  ///< UIPush.Show(callback)
+  /// UIBlack.Play: runs the action when the screen is black. Without it the action runs at once.
+  std::function<void(std::function<void()>)> blackPlay;
+  std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
+
+  // Rank client, analytics, notifications, remote switches.
+  std::function<void()> rankGetRankInfos;                ///< RankDateMgr.OnGetRankInfos
+  std::function<void()> rankSetRankInfo;                 ///< RankDateMgr.OnSetRankInfo
+  std::function<void(int, int, int)> rankSetLevelScore;  ///< RankDateMgr.SetLevelScore(chap, level, score)
+  std::function<void()> umengInit;                       ///< UMeng.Init
+  std::function<void()> notificationUpdate;              ///< NotificationManager.UpdateNotification
+  /// Starts the remote switch request (the answer replaces the controller's switch record).
+  std::function<void()> requestSwitchData;
+
+  // Ads.
+  std::function<void()> adGameOver;  ///< AdmobManager.GameOver: the interstitial
+  /// AdmobManager: set the reward action, then UserOptToWatchAd.
+  std::function<void(std::function<void()>)> adWatchRewarded;
+  std::function<void(int, int)> logSendAd;  ///< GameLog.SendAd(kind, level number)
+
+  // Gameplay log of level attempts.
+  std::function<void(int)> logBuildData;                           ///< GameLog.BuildData(level number)
+  std::function<void(float, const std::string&)> logSetStageData;  ///< GameLog.SetStageData(time, reason name)
+  std::function<void()> logEnterLevel;                             ///< GameLog.EnterLevel
+
+  // Sound.
+  std::function<void()> soundStopBgm;                       ///< GameSound.StopPlay(AUDIOCLASS.BGM)
+  std::function<void(bool)> soundLowerBgm;                  ///< GameSound.LowerBGMSound
+  std::function<void(const std::string&)> soundSettlement;  ///< settlementPlay("WIN" / "LOSE")
+  std::function<void(const std::string&)> soundBoy;         ///< boyAnimationPlay("BOY_RUN" / "BOY_FALLDOWN")
+  std::function<void(const std::string&)> soundBgm;         ///< change the background music ("BOOK")
+
+  // Guide steps of a level (its guide items).
+  std::function<bool(const Level*)> guideIsRunning;  ///< a guide step is in progress
+  std::function<bool(const Level*)> guideTipsOver;   ///< no guide step still has tips to show
+  std::function<void(Level*)> guideLevelBegin;       ///< level-begin guide items end (OnOverTrigger)
+
+  // Tables.
+  std::function<void()> tablesUnloadAll;  ///< TableDatabase.UnLoadAll
+
+  static GameHooks& Get();
+  /// Empties every hook (tests).
+  static void Reset();
+
+  /// The stage log calls, each through its hook; without the gameplay log the
+  /// event is written to the engine's log ("stage ENTER level 3 at 0.00 s"),
+  /// so that runs and tests can still see why an attempt ended.
+  static void BuildData(int level);
+  static void SetStageData(float time, const std::string& reason);
+  static void LogEnterLevel();
+};
+
+}  // namespace ib
