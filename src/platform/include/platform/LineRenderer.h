@@ -37,12 +37,12 @@ class LineRenderer : public Renderer {
 
   void Render(RenderSink& sink) override;
   Rect bounds() const override;
+  ShaderKind defaultShader() const override { return ShaderKind::Line; }
 
   /// The strip's triangles in world space (what Render draws), for tests and tools.
   void BuildGeometry(std::vector<RenderVertex>& vertices, std::vector<int>& indices) const;
 
  private:
-  friend struct LineRendererFields;
   std::vector<Vector3> positions_;
   std::vector<RenderVertex> vscratch_;
   std::vector<int> iscratch_;

@@ -31,7 +31,7 @@ class ParticleSystem : public Renderer {
   Color startColor = Color::white(), endColor{1, 1, 1, 0};
   /// Multiple of the world's gravity (9.81 down) acting on the particles.
   float gravityModifier = 0;
-  uint32_t seed = 1;
+  int seed = 1;
 
   void Play();
   /// Stops emitting; particles already out live on unless `clear`.

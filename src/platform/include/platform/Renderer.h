@@ -58,8 +58,10 @@ class Renderer : public Component {
   /// This renderer's own material: on first use a copy of the shared one
   /// (or a new default) becomes the shared material of this renderer only.
   Material* material();
-  /// The materials in draw order: sharedMaterial (or the kind's default), then sharedMaterials.
-  std::vector<const Material*> materialsToDraw(ShaderKind defaultKind) const;
+  /// The materials in draw order: sharedMaterial (or the default of defaultShader()), then sharedMaterials.
+  std::vector<const Material*> materialsToDraw() const;
+  /// The shader kind of the material used when none is set (and of a new material()).
+  virtual ShaderKind defaultShader() const { return ShaderKind::VertexColor; }
   /// Monotonic number given at construction: the last key of the draw order.
   uint64_t creationIndex() const { return creationIndex_; }
   /// Depth used for ordering (world z, plus any offset of the renderer).

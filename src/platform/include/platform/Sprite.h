@@ -85,6 +85,7 @@ class SpriteRenderer : public Renderer {
 
   void Render(RenderSink& sink) override;
   Rect bounds() const override;
+  ShaderKind defaultShader() const override { return ShaderKind::Sprite; }
 };
 
 }  // namespace ib

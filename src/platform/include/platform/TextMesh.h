@@ -29,6 +29,7 @@ class TextMesh : public Renderer {
   void Render(RenderSink& sink) override;
   Rect bounds() const override;
   float sortDepth() const override;
+  ShaderKind defaultShader() const override { return ShaderKind::Text; }
 };
 
 }  // namespace ib

@@ -1,0 +1,362 @@
+#include "platform/Display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+
+#include "DisplaySystem.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+
+namespace ib {
+namespace render {
+namespace {
+
+Key MapKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+  switch (k) {
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return Key::Escape;  // the phone's back button
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_DELETE:
+      return Key::Delete;
+    default:
+      return Key::None;
+  }
+}
+
+// Keys that repeat while held (text editing); other repeats are not new presses.
+bool Repeats(Key k) {
+  return k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
+}
+
+int MouseButton(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+Rect LetterboxRect(int outW, int outH, int gameW, int gameH) {
+  if (outW <= 0 || outH <= 0 || gameW <= 0 || gameH <= 0) return {};
+  float s = std::min(static_cast<float>(outW) / static_cast<float>(gameW),
+                     static_cast<float>(outH) / static_cast<float>(gameH));
+  float w = static_cast<float>(gameW) * s, h = static_cast<float>(gameH) * s;
+  return {std::floor((static_cast<float>(outW) - w) * 0.5f), std::floor((static_cast<float>(outH) - h) * 0.5f), w, h};
+}
+
+DisplaySystem::~DisplaySystem() { CloseWindow(); }
+
+bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
+  CloseWindow();
+  SDL_SetMainReady();
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  videoUp_ = true;
+  int ww = o.windowWidth, wh = o.windowHeight;
+  if (ww <= 0 || wh <= 0) {
+    // Portrait, at most the game's own size and 85 % of the desktop's height.
+    SDL_DisplayMode dm;
+    int maxH = o.height;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.h > 0) maxH = std::min(maxH, dm.h * 85 / 100);
+    wh = std::max(maxH, 100);
+    ww = std::max(wh * o.width / std::max(o.height, 1), 60);
+  }
+  window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    why = SDL_GetError();
+    CloseWindow();
+    return false;
+  }
+  Uint32 flags = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    why = SDL_GetError();
+    CloseWindow();
+    return false;
+  }
+  SDL_RendererInfo info;
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  SDL_StartTextInput();
+  gameW_ = o.width, gameH_ = o.height;
+  return true;
+}
+
+void DisplaySystem::CloseWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+  texW_ = texH_ = 0;
+  mouseFinger_ = false;
+  touches_.clear();
+  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  videoUp_ = false;
+}
+
+Rect DisplaySystem::Viewport() const {
+  int ow = 0, oh = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  return LetterboxRect(ow, oh, gameW_, gameH_);
+}
+
+Vector2 DisplaySystem::WindowToGame(float wx, float wy) const {
+  int winW = 1, winH = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  // Window points to output pixels (they differ on high-density screens), then into the letterbox.
+  float px = wx * static_cast<float>(ow) / static_cast<float>(std::max(winW, 1));
+  float py = wy * static_cast<float>(oh) / static_cast<float>(std::max(winH, 1));
+  Rect v = Viewport();
+  if (v.width <= 0 || v.height <= 0) return {};
+  float gx = (px - v.x) * static_cast<float>(gameW_) / v.width;
+  float gyTop = (py - v.y) * static_cast<float>(gameH_) / v.height;
+  return {gx, static_cast<float>(gameH_) - gyTop};
+}
+
+int DisplaySystem::FreeFingerId() const {
+  for (int id = 0;; ++id) {
+    bool used = mouseFinger_ && id == 0;
+    for (auto& [k, v] : touches_) used = used || v == id;
+    if (!used) return id;
+  }
+}
+
+void DisplaySystem::Handle(const SDL_Event& e) {
+  Engine* eng = Engine::Current();
+  auto push = [](InputEvent::Type t, int finger, Vector2 pos) {
+    InputEvent ev;
+    ev.type = t;
+    ev.finger = finger;
+    ev.position = pos;
+    Input::Push(ev);
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      if (eng) eng->Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && eng) eng->SetFocus(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && eng) eng->SetFocus(false);
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE && eng) eng->Quit();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the touch itself arrives as a finger
+      int b = MouseButton(e.button.button);
+      if (b < 0) break;
+      Vector2 p = WindowToGame(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      push(down ? InputEvent::MouseDown : InputEvent::MouseUp, b, p);
+      if (b == 0 && down && !mouseFinger_) {
+        mouseFinger_ = true;
+        push(InputEvent::FingerDown, 0, p);
+      } else if (b == 0 && !down && mouseFinger_) {
+        mouseFinger_ = false;
+        push(InputEvent::FingerUp, 0, p);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      Vector2 p = WindowToGame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      push(InputEvent::MouseMove, 0, p);
+      if (mouseFinger_) push(InputEvent::FingerMove, 0, p);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int winW = 1, winH = 1;
+      SDL_GetWindowSize(window_, &winW, &winH);
+      Vector2 p = WindowToGame(e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH));
+      auto it = touches_.find(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        if (it != touches_.end()) break;
+        int id = FreeFingerId();
+        touches_[e.tfinger.fingerId] = id;
+        push(InputEvent::FingerDown, id, p);
+      } else if (it != touches_.end()) {
+        push(e.type == SDL_FINGERUP ? InputEvent::FingerUp : InputEvent::FingerMove, it->second, p);
+        if (e.type == SDL_FINGERUP) touches_.erase(it);
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      Key k = MapKey(e.key.keysym.sym);
+      if (k == Key::None) break;
+      if (e.type == SDL_KEYDOWN && e.key.repeat && !Repeats(k)) break;
+      InputEvent ev;
+      ev.type = e.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
+      ev.key = k;
+      Input::Push(ev);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      InputEvent ev;
+      ev.type = InputEvent::Text;
+      ev.text = e.text.text;
+      Input::Push(ev);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DisplaySystem::OnInput() {
+  if (!window_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void DisplaySystem::OnRender() {
+  if (!window_) return;
+  Engine* eng = Engine::Current();
+  RenderSystem* rs = eng ? eng->GetSystem<RenderSystem>() : nullptr;
+  if (!rs || rs->frameWidth() <= 0) return;
+  int w = rs->frameWidth(), h = rs->frameHeight();
+  if (!texture_ || texW_ != w || texH_ != h) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture_) {
+      Log::Error("display: cannot make the frame texture: ", SDL_GetError());
+      return;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    texW_ = w, texH_ = h;
+  }
+  SDL_UpdateTexture(texture_, nullptr, rs->framePixels().data(), w * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  Rect v = Viewport();
+  SDL_Rect dst{static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(std::lround(v.width)),
+               static_cast<int>(std::lround(v.height))};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+  if (!vsync_) {
+    // Without vertical sync, keep to the engine's frame rate rather than spin.
+    Uint64 freq = SDL_GetPerformanceFrequency(), now = SDL_GetPerformanceCounter();
+    int fps = eng->targetFrameRate > 0 ? eng->targetFrameRate : 60;
+    Uint64 frame = freq / static_cast<Uint64>(fps);
+    if (lastPresent_ && now - lastPresent_ < frame)
+      SDL_Delay(static_cast<Uint32>((frame - (now - lastPresent_)) * 1000 / freq));
+    lastPresent_ = SDL_GetPerformanceCounter();
+  }
+}
+
+}  // namespace render
+
+namespace {
+
+render::DisplaySystem* Current() {
+  Engine* e = Engine::Current();
+  return e ? e->GetSystem<render::DisplaySystem>() : nullptr;
+}
+
+}  // namespace
+
+bool Display::Open(bool headless, int width, int height) {
+  DisplayOptions o;
+  o.headless = headless;
+  o.width = width;
+  o.height = height;
+  return Open(o);
+}
+
+bool Display::Open(const DisplayOptions& o) {
+  Engine* e = Engine::Current();
+  if (!e) {
+    Log::Error("display: no engine to open the screen in");
+    return false;
+  }
+  if (o.width <= 0 || o.height <= 0 || o.width > 8192 || o.height > 8192) {
+    Log::Error("display: screen size ", o.width, " x ", o.height, " is outside 1..8192");
+    return false;
+  }
+  Screen::SetSize(o.width, o.height);
+  auto* rs = e->GetOrAddSystem<RenderSystem>();
+  auto* ds = e->GetOrAddSystem<render::DisplaySystem>();
+  ds->CloseWindow();
+  bool window = false;
+  if (!o.headless) {
+    std::string why;
+    window = ds->OpenWindow(o, why);
+    if (!window) Log::Warning("display: no window could be opened (", why, "); running headless instead");
+  }
+  ds->headless_ = !window;
+  // Headless runs draw a frame only when one is asked for (screenshots, captures).
+  rs->drawEveryFrame = window;
+  return true;
+}
+
+void Display::Close() {
+  if (auto* ds = Current()) {
+    ds->CloseWindow();
+    ds->headless_ = true;
+  }
+  if (Engine* e = Engine::Current())
+    if (auto* rs = e->GetSystem<RenderSystem>()) rs->drawEveryFrame = false;
+}
+
+bool Display::isOpen() { return Current() != nullptr; }
+
+bool Display::headless() {
+  auto* ds = Current();
+  return !ds || ds->headless_;
+}
+
+PixelImage Display::Screenshot() {
+  Engine* e = Engine::Current();
+  if (!e) return {};
+  auto* rs = e->GetOrAddSystem<RenderSystem>();
+  if (!rs->drawEveryFrame || rs->framesDrawn() == 0) rs->RenderFrame();
+  return rs->frame();
+}
+
+bool Display::SaveScreenshot(const std::string& path) {
+  PixelImage img = Screenshot();
+  if (img.empty()) {
+    Log::Error("display: no frame to save as '", path, "'");
+    return false;
+  }
+  return SavePng(img, path);
+}
+
+}  // namespace ib

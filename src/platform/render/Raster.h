@@ -1,0 +1,69 @@
+#pragma once
+// The software rasteriser every frame goes through: triangles in pixel
+// space (y down, row 0 at the top) with premultiplied colours, drawn into a
+// premultiplied RGBA surface. Shared edges follow one fill rule, so a mesh
+// of adjacent triangles covers each pixel exactly once.
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace ib::raster {
+
+struct Surface {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // bytes R, G, B, A (premultiplied), row 0 = top
+  std::vector<uint32_t> stamps;  // per pixel: last single-coverage draw that wrote it
+  uint32_t stamp = 0;
+
+  void Resize(int w, int h);
+  void Clear(Color c);
+  /// A fresh id for a draw whose overlapping triangles must blend once.
+  uint32_t NextStamp();
+};
+
+/// Integer clip rectangle in pixels, y down, max exclusive.
+struct IRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+/// A vertex in pixel space; colour premultiplied, 0..1.
+struct Vtx {
+  float x, y, u, v, r, g, b, a;
+};
+
+struct TextureView {
+  const uint32_t* pixels = nullptr;  // premultiplied, row 0 = top; null: none
+  int width = 0, height = 0;
+  bool bilinear = true;
+};
+
+struct FaceLook;
+struct GlassLook;
+
+enum class Mode { Solid, Gouraud, Textured, Face, Glass };
+
+struct Shading {
+  Mode mode = Mode::Gouraud;
+  TextureView texture;
+  Rect uvRect{0, 0, 1, 1};
+  const FaceLook* face = nullptr;
+  const GlassLook* glass = nullptr;
+  bool blendOnce = false;
+  IRect clip;
+};
+
+/// Draws indexed triangles (indices checked against `vertexCount`).
+void DrawTriangles(Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh);
+
+inline uint32_t Pack(float r, float g, float b, float a) {
+  auto c = [](float f) { return static_cast<uint32_t>(f <= 0 ? 0 : f >= 1 ? 255 : f * 255.0f + 0.5f); };
+  return c(r) | (c(g) << 8) | (c(b) << 16) | (c(a) << 24);
+}
+
+}  // namespace ib::raster
+
+namespace ib::raster {
+/// Width / height on screen of the look square of a triangle (from its uv gradients).
+float UvAspect(const Vtx& a, const Vtx& b, const Vtx& c, Rect uvRect);
+}  // namespace ib::raster

@@ -1,0 +1,363 @@
+#include "platform/Render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Looks.h"
+#include "Raster.h"
+#include "TextEngine.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Sprite.h"
+
+namespace ib {
+namespace {
+
+using raster::IRect;
+using raster::Vtx;
+
+Rect Intersect(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Pixels whose centres lie in the screen rectangle (origin bottom left), as raster rows.
+IRect ToRaster(Rect r, int height) {
+  auto edge = [](float v) {
+    float c = std::ceil(v - 0.5f);
+    return static_cast<int>(std::clamp(c, -1e8f, 1e8f));
+  };
+  float h = static_cast<float>(height);
+  return {edge(r.x), edge(h - r.yMax()), edge(r.xMax()), edge(h - r.y)};
+}
+
+// Colours the vertices for the material and draws them. Vertex colours
+// arrive straight in `v` and leave premultiplied.
+void Shade(raster::Surface& s, std::vector<Vtx>& v, const int* idx, int ni, const Material* m, const Texture2D* tex,
+           Rect uvRect, bool blendOnce, IRect clip) {
+  if (v.empty() || ni < 3) return;
+  ShaderKind kind = m ? m->shader() : ShaderKind::VertexColor;
+  const bool look = kind == ShaderKind::Face || kind == ShaderKind::Glass;
+  Color tint = (m && !look) ? m->color() : Color::white();
+  const Texture2D* t = tex ? tex : (m ? m->mainTexture.get() : nullptr);
+  if (t && (t->width() <= 0 || t->height() <= 0)) t = nullptr;
+  bool uniform = true, translucent = false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    Vtx& q = v[i];
+    float r = tint.r, g = tint.g, b = tint.b, a = tint.a;
+    if (kind != ShaderKind::Flat) r *= q.r, g *= q.g, b *= q.b, a *= q.a;
+    a = Mathf::Clamp01(a);
+    q.r = Mathf::Clamp01(r) * a, q.g = Mathf::Clamp01(g) * a, q.b = Mathf::Clamp01(b) * a, q.a = a;
+    if (a < 1) translucent = true;
+    if (i && (q.r != v[0].r || q.g != v[0].g || q.b != v[0].b || q.a != v[0].a)) uniform = false;
+  }
+  raster::Shading sh;
+  sh.clip = clip;
+  sh.uvRect = uvRect;
+  if (t) {
+    const auto& px = t->premultiplied();
+    sh.texture = {px.data(), t->width(), t->height(), t->filter == Texture2D::Filter::Bilinear};
+  }
+  raster::FaceLook face;
+  raster::GlassLook glass;
+  if (kind == ShaderKind::Face) {
+    face = raster::MakeFaceLook(*m);
+    sh.mode = raster::Mode::Face;
+    sh.face = &face;
+    translucent = true;
+  } else if (kind == ShaderKind::Glass) {
+    int a = idx[0], b = idx[1], c = idx[2];
+    int n = static_cast<int>(v.size());
+    float aspect =
+        (a >= 0 && b >= 0 && c >= 0 && a < n && b < n && c < n) ? raster::UvAspect(v[a], v[b], v[c], uvRect) : 1.0f;
+    raster::MakeGlassLook(*m, aspect, glass);
+    sh.mode = raster::Mode::Glass;
+    sh.glass = &glass;
+    translucent = true;
+  } else if (t) {
+    sh.mode = raster::Mode::Textured;
+    translucent = true;
+  } else {
+    sh.mode = uniform ? raster::Mode::Solid : raster::Mode::Gouraud;
+  }
+  sh.blendOnce = blendOnce && translucent;
+  raster::DrawTriangles(s, v.data(), static_cast<int>(v.size()), idx, ni, sh);
+}
+
+// Draws renderer geometry: world units through a camera's view.
+class WorldSink : public RenderSink {
+ public:
+  WorldSink(raster::Surface& s, Rect view) : s_(s), view_(view) {
+    sx_ = static_cast<float>(s.width) / view.width;
+    sy_ = static_cast<float>(s.height) / view.height;
+  }
+  void Draw(const RenderPass& p) override {
+    if (!p.vertices || p.vertexCount <= 0 || !p.indices || p.indexCount < 3) return;
+    v_.resize(static_cast<size_t>(p.vertexCount));
+    for (int i = 0; i < p.vertexCount; ++i) {
+      const RenderVertex& w = p.vertices[i];
+      v_[i] = {(w.position.x - view_.x) * sx_,
+               (view_.yMax() - w.position.y) * sy_,
+               w.uv.x,
+               w.uv.y,
+               w.color.r,
+               w.color.g,
+               w.color.b,
+               w.color.a};
+    }
+    Shade(s_, v_, p.indices, p.indexCount, p.material, p.texture, p.uvRect, p.blendOnce, {0, 0, s_.width, s_.height});
+  }
+
+ private:
+  raster::Surface& s_;
+  Rect view_;
+  float sx_, sy_;
+  std::vector<Vtx> v_;
+};
+
+struct Keyed {
+  Renderer* r;
+  int order, queue;
+  float depth;
+  uint64_t index;
+};
+
+void DrawWorld(raster::Surface& s, const Camera& cam) {
+  s.Clear(cam.backgroundColor);
+  std::vector<Keyed> list;
+  for (auto& root : Engine::Current()->roots()) {
+    for (Renderer* r : root->GetComponentsInChildren<Renderer>()) {
+      if (!r->isActiveAndEnabled()) continue;
+      int layer = r->gameObject()->layer;
+      if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) continue;
+      float d = r->sortDepth();
+      const Material* m = r->sharedMaterial.get();
+      list.push_back({r, r->sortingOrder, m ? m->renderQueue : 0, std::isfinite(d) ? d : 0.0f, r->creationIndex()});
+    }
+  }
+  std::sort(list.begin(), list.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.order != b.order) return a.order < b.order;
+    if (a.queue != b.queue) return a.queue < b.queue;
+    if (a.depth != b.depth) return a.depth > b.depth;  // farther first
+    return a.index < b.index;
+  });
+  Rect view = cam.WorldView(s.width, s.height);
+  if (!(view.width > 0) || !(view.height > 0)) return;
+  WorldSink sink(s, view);
+  for (auto& k : list) k.r->Render(sink);
+}
+
+PixelImage ToImage(const raster::Surface& s) {
+  PixelImage img(s.width, s.height);
+  uint8_t* o = img.rgba.data();
+  for (uint32_t c : s.pixels) {
+    uint32_t a = c >> 24;
+    if (a == 255 || a == 0) {
+      o[0] = c & 255, o[1] = (c >> 8) & 255, o[2] = (c >> 16) & 255;
+      if (a == 0) o[0] = o[1] = o[2] = 0;
+    } else {
+      auto un = [a](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+      o[0] = un(c & 255), o[1] = un((c >> 8) & 255), o[2] = un((c >> 16) & 255);
+    }
+    o[3] = static_cast<uint8_t>(a);
+    o += 4;
+  }
+  return img;
+}
+
+}  // namespace
+
+// ---- DrawList ---------------------------------------------------------------
+
+void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
+                         std::shared_ptr<Texture2D> texture, std::shared_ptr<Material> material) {
+  if (vertices.empty() || indices.size() < 3) return;
+  Command c;
+  c.firstVertex = static_cast<int>(vertices_.size());
+  c.vertexCount = static_cast<int>(vertices.size());
+  c.firstIndex = static_cast<int>(indices_.size());
+  c.indexCount = static_cast<int>(indices.size() / 3 * 3);
+  c.texture = std::move(texture);
+  c.material = std::move(material);
+  c.clip = clip();
+  vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
+  indices_.insert(indices_.end(), indices.begin(), indices.begin() + c.indexCount);
+  commands_.push_back(std::move(c));
+}
+
+void DrawList::Quad(Rect r, Color color, std::shared_ptr<Texture2D> texture, Rect uv) {
+  Triangles({{{r.x, r.y}, {uv.x, uv.y}, color},
+             {{r.xMax(), r.y}, {uv.xMax(), uv.y}, color},
+             {{r.xMax(), r.yMax()}, {uv.xMax(), uv.yMax()}, color},
+             {{r.x, r.yMax()}, {uv.x, uv.yMax()}, color}},
+            {0, 1, 2, 0, 2, 3}, std::move(texture));
+}
+
+void DrawList::Image(Rect rect, const std::shared_ptr<Sprite>& sprite, Color color, bool preserveAspect) {
+  if (!sprite || !sprite->texture) {
+    Quad(rect, color);
+    return;
+  }
+  if (preserveAspect && sprite->rect.width > 0 && sprite->rect.height > 0 && rect.width > 0 && rect.height > 0) {
+    float k = std::min(rect.width / sprite->rect.width, rect.height / sprite->rect.height);
+    float w = sprite->rect.width * k, h = sprite->rect.height * k;
+    rect = {rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, w, h};
+  }
+  Quad(rect, color, sprite->texture, sprite->uvRect());
+}
+
+void DrawList::Text(const std::string& utf8, int fontSize, Color color, Rect rect, TextAnchor alignment, bool wrap) {
+  TextStyle st;
+  st.fontSize = fontSize;
+  st.color = color;
+  st.alignment = alignment;
+  st.wrap = wrap;
+  Text(utf8, rect, st);
+}
+
+void DrawList::Text(const std::string& utf8, Rect rect, const TextStyle& style) {
+  if (utf8.empty() || style.color.a <= 0) return;
+  auto& te = render::TextEngine::Get();
+  render::TextBlock b = te.Layout(utf8, style.fontSize, style.wrap ? rect.width : 0, style.lineSpacing);
+  int a = static_cast<int>(style.alignment);
+  int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+  float top = row == 0 ? rect.yMax() : row == 1 ? rect.y + rect.height * 0.5f + b.height * 0.5f : rect.y + b.height;
+  for (size_t i = 0; i < b.lines.size(); ++i) {
+    auto tex = te.LineTexture(b.lines[i].text, style.fontSize);
+    if (!tex) continue;
+    float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
+    float x = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - w) * 0.5f : rect.xMax() - w;
+    float y = top - b.lineHeight * static_cast<float>(i);
+    // Whole pixels keep glyphs as crisp as they were rasterised.
+    x = std::round(x), y = std::round(y);
+    Quad({x, y - h, w, h}, style.color, tex);
+  }
+}
+
+void DrawList::PushClip(Rect rect) { clips_.push_back(Intersect(clip(), rect)); }
+
+void DrawList::PopClip() {
+  if (clips_.empty()) {
+    Log::Error("draw list: PopClip without a matching PushClip");
+    return;
+  }
+  clips_.pop_back();
+}
+
+Rect DrawList::clip() const { return clips_.empty() ? screen_ : clips_.back(); }
+
+void DrawList::Clear() {
+  clips_.clear();
+  commands_.clear();
+  vertices_.clear();
+  indices_.clear();
+}
+
+Vector2 MeasureText(const std::string& utf8, int fontSize, float maxWidth, float lineSpacing) {
+  if (utf8.empty()) return {};
+  render::TextBlock b = render::TextEngine::Get().Layout(utf8, fontSize, maxWidth, lineSpacing);
+  return {b.width, b.height};
+}
+
+float TextLineHeight(int fontSize) { return render::TextEngine::Get().LineHeight(fontSize); }
+bool TextFontAvailable() { return render::TextEngine::Get().available(); }
+
+// ---- RenderSystem -----------------------------------------------------------
+
+struct RenderSystem::Impl {
+  raster::Surface screen;
+  PixelImage image;
+  bool imageStale = true;
+  struct Overlay {
+    int id, order;
+    uint64_t seq;
+    std::function<void(DrawList&)> fn;
+  };
+  std::vector<Overlay> overlays;
+  int nextId = 1;
+  uint64_t seq = 0;
+  std::vector<Vtx> v;
+
+  void DrawOverlays(const DrawList& list) {
+    for (const auto& c : list.commands()) {
+      v.resize(static_cast<size_t>(c.vertexCount));
+      float h = static_cast<float>(screen.height);
+      for (int i = 0; i < c.vertexCount; ++i) {
+        const DrawVertex& d = list.vertices()[static_cast<size_t>(c.firstVertex + i)];
+        v[i] = {d.position.x, h - d.position.y, d.uv.x, d.uv.y, d.color.r, d.color.g, d.color.b, d.color.a};
+      }
+      Shade(screen, v, list.indices().data() + c.firstIndex, c.indexCount, c.material.get(), c.texture.get(),
+            {0, 0, 1, 1}, false, ToRaster(c.clip, screen.height));
+    }
+  }
+};
+
+RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::OnRender() {
+  if (drawEveryFrame) RenderFrame();
+}
+
+void RenderSystem::RenderFrame() {
+  Impl& d = *impl_;
+  int w = Screen::width(), h = Screen::height();
+  d.screen.Resize(w, h);
+  if (Camera* cam = Camera::main())
+    DrawWorld(d.screen, *cam);
+  else
+    d.screen.Clear(emptyColor);
+  if (!d.overlays.empty()) {
+    auto overlays = d.overlays;  // a drawer may add or remove overlays
+    DrawList list({0, 0, static_cast<float>(w), static_cast<float>(h)});
+    for (auto& o : overlays) o.fn(list);
+    d.DrawOverlays(list);
+  }
+  d.imageStale = true;
+  ++framesDrawn_;
+}
+
+const PixelImage& RenderSystem::frame() {
+  Impl& d = *impl_;
+  if (d.screen.pixels.empty()) RenderFrame();
+  if (d.imageStale) {
+    d.image = ToImage(d.screen);
+    d.imageStale = false;
+  }
+  return d.image;
+}
+
+const std::vector<uint32_t>& RenderSystem::framePixels() const { return impl_->screen.pixels; }
+int RenderSystem::frameWidth() const { return impl_->screen.width; }
+int RenderSystem::frameHeight() const { return impl_->screen.height; }
+
+PixelImage RenderSystem::RenderCamera(const Camera* camera, int width, int height) {
+  if (!camera) {
+    Log::Error("render: RenderCamera without a camera");
+    return {};
+  }
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    Log::Error("render: off-screen size ", width, " x ", height, " is outside 1..8192");
+    return {};
+  }
+  raster::Surface s;
+  s.Resize(width, height);
+  DrawWorld(s, *camera);
+  return ToImage(s);
+}
+
+int RenderSystem::AddOverlay(std::function<void(DrawList&)> drawer, int order) {
+  Impl& d = *impl_;
+  int id = d.nextId++;
+  d.overlays.push_back({id, order, d.seq++, std::move(drawer)});
+  std::stable_sort(d.overlays.begin(), d.overlays.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  return id;
+}
+
+void RenderSystem::RemoveOverlay(int id) {
+  auto& o = impl_->overlays;
+  o.erase(std::remove_if(o.begin(), o.end(), [id](auto& e) { return e.id == id; }), o.end());
+}
+
+}  // namespace ib
