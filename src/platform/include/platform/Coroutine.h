@@ -5,6 +5,7 @@
 //   Coroutine Fade() { co_await WaitForSeconds(1); ...; co_await NextFrame(); }
 //   StartCoroutine(Fade());
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <utility>
 
