@@ -1,0 +1,75 @@
+// Grid snapping of rectangle transforms (the polygon snapping is tested with
+// the polygon shapes).
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "shapes/Align.h"
+
+namespace ib {
+namespace {
+
+struct AlignScene : ::testing::Test {
+  Engine engine;
+  GameObject* go = GameObject::Create("wall");
+  Align* align = go->AddComponent<Align>();
+};
+
+TEST_F(AlignScene, GridValueRoundsHalvesToEven) {
+  struct Case {
+    float in, out;
+  } cases[] = {{0.31f, 0.4f}, {0.3f, 0.4f}, {0.1f, 0.0f},   {-0.1f, 0.0f}, {-0.3f, -0.4f},
+               {0.5f, 0.4f},  {0.7f, 0.8f}, {-0.5f, -0.4f}, {1.0f, 1.0f},  {0.0f, 0.0f}};
+  for (auto& c : cases) EXPECT_FLOAT_EQ(align->align(c.in), c.out) << c.in;
+  align->cell = 0.5f;
+  EXPECT_FLOAT_EQ(align->align(0.25f), 0.0f);
+  EXPECT_FLOAT_EQ(align->align(0.75f), 1.0f);
+}
+
+TEST_F(AlignScene, SnapsSizeAndPositionOnStartAndAgainChangesNothing) {
+  RectTransform* rt = go->AddRect();
+  rt->pivot = Vector2{0, 0};
+  rt->anchorMin = rt->anchorMax = Vector2{0, 0};
+  rt->sizeDelta = Vector2{1.03f, 0.5f};
+  rt->anchoredPosition = Vector2{0.31f, -0.29f};
+  engine.Frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(rt->sizeDelta.x, 1.025f);
+  EXPECT_FLOAT_EQ(rt->sizeDelta.y, 0.425f);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition.x, 0.4f);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition.y, -0.2f);
+  const RectTransform once = *rt;
+  align->SyncAttribs();
+  EXPECT_EQ(rt->sizeDelta, once.sizeDelta);
+  EXPECT_EQ(rt->anchoredPosition, once.anchoredPosition);
+}
+
+TEST_F(AlignScene, OtherPivotResetsTheTransformFirst) {
+  RectTransform* rt = go->AddRect();
+  rt->pivot = Vector2{0.5f, 0.5f};
+  rt->anchorMin = Vector2{0.2f, 0.2f};
+  rt->anchorMax = Vector2{0.8f, 0.8f};
+  rt->sizeDelta = Vector2{7, 7};
+  rt->anchoredPosition = Vector2{3, 3};
+  align->SyncAttribs();
+  EXPECT_EQ(rt->pivot, Vector2{});
+  EXPECT_EQ(rt->anchorMin, Vector2{});
+  EXPECT_EQ(rt->anchorMax, Vector2{});
+  EXPECT_EQ(rt->anchoredPosition, Vector2{});
+  EXPECT_FLOAT_EQ(rt->sizeDelta.x, 1.025f);  // size 1, snapped
+}
+
+TEST_F(AlignScene, WithoutRectangleOrWithABadCellNothingMoves) {
+  align->SyncAttribs();  // no rectangle transform: nothing to do
+  EXPECT_EQ(go->rect(), nullptr);
+  RectTransform* rt = go->AddRect();
+  rt->pivot = Vector2{0, 0};
+  rt->anchoredPosition = Vector2{0.33f, 0.77f};
+  align->cell = 0;
+  LogCapture log;
+  align->SyncAttribs();
+  EXPECT_TRUE(log.Has(LogLevel::Error, "cell"));
+  EXPECT_EQ(rt->anchoredPosition, (Vector2{0.33f, 0.77f}));
+}
+
+}  // namespace
+}  // namespace ib
