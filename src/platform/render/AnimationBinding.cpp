@@ -302,7 +302,12 @@ void PoseMixer::Add(Binding& b, float clipTime, float weight) {
     return;
   }
   float v[4];
-  c.Evaluate(clipTime, v);
+  if (b.kind == TargetKind::Active || b.kind == TargetKind::Enabled) {
+    // On/off flags switch at their keys, never half-way between them.
+    v[0] = c.values[static_cast<size_t>(c.KeyAt(clipTime)) * c.dims];
+  } else {
+    c.Evaluate(clipTime, v);
+  }
   int dims = std::min(c.dims, e->binding->curve->dims);
   for (int i = 0; i < dims; ++i) e->sum[i] += v[i] * weight;
   e->weight += weight;

@@ -108,6 +108,9 @@ bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
     vals.insert(vals.end(), f, f + n);
   }
   out.dims = dims;
+  // true/false keys switch at their keys.
+  if (std::any_of(ks.begin(), ks.end(), [](const Key& k) { return k.v.is_boolean(); }))
+    out.interp = CurveInterpolation::Step;
   if (out.dims > 0) out.values = std::move(vals);
   for (auto& k : ks) {
     out.times.push_back(k.t);

@@ -141,54 +141,71 @@ float StateLength(const std::vector<Weighted>& clips) {
 
 // ---- parameters ------------------------------------------------------------
 
-int Animator::Param(int hash, AnimatorParameterType type, const char* what) const {
+int Animator::Param(int hash, AnimatorParameterType type, const char* what, const std::string* name) const {
   if (!Ready()) return -1;
   int i = controller->FindParameter(hash);
   if (i >= 0 && controller->parameters[i].type == type) return i;
   std::string key = std::string(what) + std::to_string(hash);
   if (rt_->warned.insert(key).second) {
-    Log::Warning("Animator on '", gameObject()->Path(), "' (", controller->path,
-                 "): ", i < 0 ? "no parameter" : "parameter is not a", " ", what, " ",
-                 i < 0 ? "with hash " + std::to_string(hash) : "'" + controller->parameters[i].name + "'");
+    std::string label = name ? "'" + *name + "'" : "with hash " + std::to_string(hash);
+    Log::Warning("Animator on '", gameObject()->Path(), "' (", controller->path, "): ",
+                 i < 0 ? "no " + std::string(what) + " parameter " + label
+                       : "parameter '" + controller->parameters[i].name + "' is not a " + what);
   }
   return -1;
 }
 
-void Animator::SetTrigger(int hash) {
-  if (int i = Param(hash, AnimatorParameterType::Trigger, "trigger"); i >= 0) rt_->params[i].b = true;
+namespace {
+using PT = AnimatorParameterType;
 }
-void Animator::ResetTrigger(int hash) {
-  if (int i = Param(hash, AnimatorParameterType::Trigger, "trigger"); i >= 0) rt_->params[i].b = false;
+
+void Animator::SetTrigger(int h) { SetParam(h, nullptr, PT::Trigger, 0, 0, true); }
+void Animator::ResetTrigger(int h) { SetParam(h, nullptr, PT::Trigger, 0, 0, false); }
+void Animator::SetFloat(int h, float v) { SetParam(h, nullptr, PT::Float, v, 0, false); }
+void Animator::SetBool(int h, bool v) { SetParam(h, nullptr, PT::Bool, 0, 0, v); }
+void Animator::SetInteger(int h, int v) { SetParam(h, nullptr, PT::Int, 0, v, false); }
+void Animator::SetTrigger(const std::string& n) { SetParam(StringToHash(n), &n, PT::Trigger, 0, 0, true); }
+void Animator::ResetTrigger(const std::string& n) { SetParam(StringToHash(n), &n, PT::Trigger, 0, 0, false); }
+void Animator::SetFloat(const std::string& n, float v) { SetParam(StringToHash(n), &n, PT::Float, v, 0, false); }
+void Animator::SetBool(const std::string& n, bool v) { SetParam(StringToHash(n), &n, PT::Bool, 0, 0, v); }
+void Animator::SetInteger(const std::string& n, int v) { SetParam(StringToHash(n), &n, PT::Int, 0, v, false); }
+
+void Animator::SetParam(int hash, const std::string* name, AnimatorParameterType type, float f, int i, bool b) {
+  int k = Param(hash, type,
+                type == PT::Trigger ? "trigger"
+                : type == PT::Float ? "float"
+                : type == PT::Int   ? "int"
+                                    : "bool",
+                name);
+  if (k < 0) return;
+  auto& p = rt_->params[k];
+  p.f = f, p.i = i, p.b = b;
 }
-void Animator::SetFloat(int hash, float v) {
-  if (int i = Param(hash, AnimatorParameterType::Float, "float"); i >= 0) rt_->params[i].f = v;
+
+float Animator::GetFloat(int h) const {
+  int k = Param(h, PT::Float, "float", nullptr);
+  return k >= 0 ? rt_->params[k].f : 0.0f;
 }
-float Animator::GetFloat(int hash) const {
-  int i = Param(hash, AnimatorParameterType::Float, "float");
-  return i >= 0 ? rt_->params[i].f : 0.0f;
+bool Animator::GetBool(int h) const {
+  int k = Param(h, PT::Bool, "bool", nullptr);
+  return k >= 0 && rt_->params[k].b;
 }
-void Animator::SetBool(int hash, bool v) {
-  if (int i = Param(hash, AnimatorParameterType::Bool, "bool"); i >= 0) rt_->params[i].b = v;
+int Animator::GetInteger(int h) const {
+  int k = Param(h, PT::Int, "int", nullptr);
+  return k >= 0 ? rt_->params[k].i : 0;
 }
-bool Animator::GetBool(int hash) const {
-  int i = Param(hash, AnimatorParameterType::Bool, "bool");
-  return i >= 0 && rt_->params[i].b;
+float Animator::GetFloat(const std::string& n) const {
+  int k = Param(StringToHash(n), PT::Float, "float", &n);
+  return k >= 0 ? rt_->params[k].f : 0.0f;
 }
-void Animator::SetInteger(int hash, int v) {
-  if (int i = Param(hash, AnimatorParameterType::Int, "int"); i >= 0) rt_->params[i].i = v;
+bool Animator::GetBool(const std::string& n) const {
+  int k = Param(StringToHash(n), PT::Bool, "bool", &n);
+  return k >= 0 && rt_->params[k].b;
 }
-int Animator::GetInteger(int hash) const {
-  int i = Param(hash, AnimatorParameterType::Int, "int");
-  return i >= 0 ? rt_->params[i].i : 0;
+int Animator::GetInteger(const std::string& n) const {
+  int k = Param(StringToHash(n), PT::Int, "int", &n);
+  return k >= 0 ? rt_->params[k].i : 0;
 }
-void Animator::SetTrigger(const std::string& n) { SetTrigger(StringToHash(n)); }
-void Animator::ResetTrigger(const std::string& n) { ResetTrigger(StringToHash(n)); }
-void Animator::SetFloat(const std::string& n, float v) { SetFloat(StringToHash(n), v); }
-float Animator::GetFloat(const std::string& n) const { return GetFloat(StringToHash(n)); }
-void Animator::SetBool(const std::string& n, bool v) { SetBool(StringToHash(n), v); }
-bool Animator::GetBool(const std::string& n) const { return GetBool(StringToHash(n)); }
-void Animator::SetInteger(const std::string& n, int v) { SetInteger(StringToHash(n), v); }
-int Animator::GetInteger(const std::string& n) const { return GetInteger(StringToHash(n)); }
 
 // ---- playing ---------------------------------------------------------------
 

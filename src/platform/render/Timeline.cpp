@@ -428,13 +428,14 @@ void PlayableDirector::EvaluateAt(double prev, double t, bool playing, bool jump
         break;
       }
       case TimelineTrackType::Animation: {
-        // The last clip that holds t poses the object.
+        // The last clip started by t poses the object; past its end its end pose holds.
         for (size_t k = tr.clips.size(); k-- > 0;) {
           const TimelineClip& c = tr.clips[k];
-          if (t < c.start || t > c.end()) continue;
+          if (t < c.start) continue;
           auto& b = r.bindings[BindingKey(i, k)];
           if (!b) b = std::make_shared<anim::ClipBinding>(anim::ClipBinding::Bind(*c.clip, go));
-          float local = c.clip->LocalTime(static_cast<float>(c.clipIn + (t - c.start) * c.speed));
+          double at = std::min(t, c.end());
+          float local = c.clip->LocalTime(static_cast<float>(c.clipIn + (at - c.start) * c.speed));
           for (auto& x : b->bindings) r.mixer.Add(x, local, 1);
           r.mixer.Keep(b);
           r.mixer.Keep(asset);

@@ -200,7 +200,8 @@ class Animator : public Component {
   struct Runtime;
   friend struct AnimatorAccess;
   bool Ready() const;
-  int Param(int hash, AnimatorParameterType type, const char* what) const;
+  int Param(int hash, AnimatorParameterType type, const char* what, const std::string* name) const;
+  void SetParam(int hash, const std::string* name, AnimatorParameterType type, float f, int i, bool b);
   void Reset();
   void PlayHash(int hash, int layer, float normalizedTime, const std::string& nameForLog);
   void EnterState(int layer, int state, float normalizedTime);

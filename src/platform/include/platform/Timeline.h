@@ -15,10 +15,11 @@
 //         "events": [ {"time": 2, "function": "OnSay", "arg": "hello", "retroactive": false} ] } ] }
 // A clip range holds from its start up to (not including) its end, except
 // that a range reaching the timeline's end includes it, so that jumping to
-// the end shows what the last frame shows. Animation clips poses the object at
-// their local time (clipIn + (t - start) x speed, wrapped when the clip
-// loops, else held) and fire the clip's events while playing; where clips
-// overlap the later one wins. Signals fire when playback passes their time;
+// the end shows what the last frame shows. An animation clip poses its object
+// at the clip's local time (clipIn + (t - start) x speed, wrapped when the
+// clip loops, else held) and fires the clip's events while playing; where
+// clips overlap the later one wins; after a clip its end pose holds until the
+// next one starts; before the first clip nothing is posed. Signals fire when playback passes their time;
 // a jump forward by SetTime fires only the retroactive ones it skips.
 #include <functional>
 #include <memory>
@@ -90,7 +91,7 @@ class PlayableDirector : public Component {
   /// Called after the state changes (never in the middle of an evaluation's writes).
   std::function<void(PlayableDirector&)> played, paused, stopped;
 
-  /// Starts from initialTime when stopped; continues when paused; nothing when playing.
+  /// Starts from time() (initialTime after a stop) when stopped; continues when paused; nothing when playing.
   void Play();
   void Play(std::shared_ptr<TimelineAsset> asset);
   /// Holds the current time; the tracks keep what they show.
