@@ -1,10 +1,12 @@
 // The game's entry point: reads the command line, sets up the engine and
 // runs the frame loop in a window or headless.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -101,6 +103,9 @@ int main(int argc, char** argv) {
 
   ib::Engine engine;
   ib::Resources::SetRoot(IB_ASSETS_DIR);
+  // A window unless asked otherwise; without a display this falls back to headless.
+  if (!ib::Display::Open(o.headless)) return 1;
+  const bool realtime = !ib::Display::headless();
   ib::InputScript script;
   if (!o.input.empty()) {
     std::string err;
@@ -114,11 +119,20 @@ int main(int argc, char** argv) {
     if (!prefab) return 1;
     prefab->Instantiate();
   }
-  int frames = o.frames >= 0 ? o.frames : (o.headless ? 600 : -1);
+  int frames = o.frames >= 0 ? o.frames : (realtime ? -1 : 600);
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
   for (int f = 0; frames < 0 || f < frames; ++f) {
     script.Feed(f);
-    engine.Frame(1.0 / 60.0);
+    double dt = 1.0 / 60.0;  // headless frames are fixed, so runs repeat exactly
+    if (realtime) {
+      auto now = Clock::now();
+      if (f > 0) dt = std::chrono::duration<double>(now - last).count();  // the engine caps game time itself
+      last = now;
+    }
+    engine.Frame(dt);
     if (engine.quitRequested()) break;
   }
+  if (!o.screenshot.empty() && !ib::Display::SaveScreenshot(o.screenshot)) return 1;
   return 0;
 }

@@ -29,18 +29,23 @@ inline void OverInto(float acc[4], const float layer[4], float k) {
 }
 
 // Expression targets; each weight pulls the look from the previous one towards its own.
-enum { kDot, kUp, kDown, kCross, kSlant, kSize, kOpen, kCurve, kMouthOpen, kWidth, kWave, kTears, kCheeks, kN };
+enum { kDot, kUp, kDown, kCross, kSlant, kSize, kOpen, kCurve, kMouthOpen, kLift, kWidth, kWave, kTears, kCheeks, kN };
 using Look = float[kN];
-constexpr Look kNeutral = {1, 0, 0, 0, 0, 1, 1, 0.35f, 0, 0.14f, 0, 0, 0};
-constexpr Look kJoy = {0, 1, 0, 0, 0, 1, 1, 1, 0.45f, 0.2f, 0, 0, 1};
-constexpr Look kSob = {0, 0, 1, 0, 0, 1, 1, -1, 0.55f, 0.17f, 0, 1, 0};
-constexpr Look kDaze = {0, 0, 0, 1, 0, 1, 1, 0, 0, 0.16f, 1, 0, 0};
-constexpr Look kSurprise = {1, 0, 0, 0, 0, 1.45f, 1, 0, 1, 0.075f, 0, 0, 0};
-constexpr Look kEffort = {0, 0, 0, 0, 1, 1, 1, -0.3f, 0.6f, 0.13f, 0, 0, 0};
-constexpr Look kGasp = {1, 0, 0, 0, 0, 1, 0.4f, -0.5f, 0.95f, 0.2f, 0, 0, 0};
+constexpr Look kNeutral = {1, 0, 0, 0, 0, 1, 1, 0.35f, 0, 0, 0.14f, 0, 0, 0};
+constexpr Look kJoy = {0, 1, 0, 0, 0, 1, 1, 1, 0.8f, 0.01f, 0.2f, 0, 0, 1};
+constexpr Look kSob = {0, 0, 1, 0, 0, 1, 1, -1, 0.4f, 0.05f, 0.17f, 0, 1, 0};
+constexpr Look kDaze = {0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0.16f, 1, 0, 0};
+constexpr Look kSurprise = {1, 0, 0, 0, 0, 1.45f, 1, 0, 0.7f, 0.06f, 0.075f, 0, 0, 0};
+constexpr Look kEffort = {0, 0, 0, 0, 1, 1, 1, -0.3f, 0.45f, 0.03f, 0.13f, 0, 0, 0};
+constexpr Look kGasp = {1, 0, 0, 0, 0, 1, 0.4f, -0.5f, 0.8f, 0.05f, 0.2f, 0, 0, 0};
 
 constexpr float kEyeY = 0.6f, kEyeDX = 0.17f, kEyeR = 0.075f, kInk = 0.016f;
 constexpr float kMouthX = 0.5f, kMouthY = 0.3f;
+
+// The mouth's middle line at t in -1..1 across its width.
+float MouthBase(const FaceLook& f, float t) {
+  return kMouthY + f.mouthCurve * 0.06f * (t * t - 0.4f) + f.mouthWave * 0.022f * std::sin(3 * 3.14159265f * t);
+}
 
 float EyeDistance(const FaceLook& f, float qx, float qy, float side) {
   const float R = kEyeR;
@@ -101,7 +106,16 @@ FaceLook MakeFaceLook(const Material& m) {
   FaceLook out;
   out.eyeDot = f[kDot], out.eyeArcUp = f[kUp], out.eyeArcDown = f[kDown], out.eyeCross = f[kCross];
   out.eyeSlant = f[kSlant], out.eyeSize = f[kSize], out.eyeOpen = f[kOpen];
-  out.mouthCurve = f[kCurve], out.mouthOpen = f[kMouthOpen], out.mouthWidth = f[kWidth], out.mouthWave = f[kWave];
+  out.mouthCurve = f[kCurve], out.mouthOpen = f[kMouthOpen], out.mouthLift = f[kLift];
+  out.mouthWidth = std::max(f[kWidth], 0.01f), out.mouthWave = f[kWave];
+  // The lips as polylines, denser towards the corners where they turn fastest.
+  for (int i = 0; i < FaceLook::kLip; ++i) {
+    float t = -std::cos(3.14159265f * static_cast<float>(i) / (FaceLook::kLip - 1));
+    float x = kMouthX + out.mouthWidth * t, base = MouthBase(out, t), b = std::sqrt(std::max(0.0f, 1 - t * t));
+    out.upper[i][0] = out.lower[i][0] = x;
+    out.upper[i][1] = base + out.mouthLift * b;
+    out.lower[i][1] = base - out.mouthOpen * 0.12f * b;
+  }
   out.tears = f[kTears], out.cheeks = f[kCheeks];
   Premul(m.GetColor("_Color", {0.13f, 0.1f, 0.1f, 1}), out.ink);
   Premul(m.GetColor("_MouthColor", {0.55f, 0.12f, 0.15f, 1}), out.mouth);
@@ -121,24 +135,23 @@ void ShadeFace(const FaceLook& f, float x, float y, float pix, float out[4]) {
       OverInto(out, f.cheek, Cov(d, pix) * std::min(f.cheeks, 1.0f));
     }
   }
-  // Mouth: a curve that opens into a filled shape between an upper and a lower lip.
-  float W = std::max(f.mouthWidth, 0.01f), o = std::max(f.mouthOpen, 0.0f);
-  float t = (x - kMouthX) / W;
-  float inkD = 1;
+  // Mouth: the outline of both lips in ink; between them, when open, the mouth's colour.
+  float inkD = 1e9f;
   {
-    float tc = std::clamp(t, -1.0f, 1.0f);
-    float kPi3 = 3 * 3.14159265f;
-    float base = kMouthY + f.mouthCurve * 0.06f * (tc * tc - 0.4f) + f.mouthWave * 0.022f * std::sin(kPi3 * tc);
-    float baseD = (f.mouthCurve * 0.12f * tc + f.mouthWave * 0.022f * kPi3 * std::cos(kPi3 * tc)) / W;
-    float bulge = 1 - tc * tc;
-    float up = base + o * 0.025f * bulge, lo = base - o * 0.12f * bulge;
-    if (std::fabs(t) <= 1) {
-      float upD = baseD - o * 0.05f * tc / W, loD = baseD + o * 0.24f * tc / W;
-      float dU = std::fabs(y - up) / std::sqrt(1 + upD * upD), dL = std::fabs(y - lo) / std::sqrt(1 + loD * loD);
-      if (o > 0.02f && y < up && y > lo) OverInto(out, f.mouth, std::clamp(std::min(dU, dL) / pix + 0.5f, 0.0f, 1.0f));
-      inkD = std::min(dU, dL) - kInk;
-    } else {
-      inkD = std::hypot(x - (kMouthX + (t > 0 ? W : -W)), y - base) - kInk;
+    const float margin = 0.03f + pix;
+    float x0 = f.upper[0][0] - margin, x1 = f.upper[FaceLook::kLip - 1][0] + margin;
+    if (x > x0 && x < x1) {
+      for (int i = 0; i + 1 < FaceLook::kLip; ++i) {
+        inkD = std::min(inkD, SegDist(x, y, f.upper[i][0], f.upper[i][1], f.upper[i + 1][0], f.upper[i + 1][1]));
+        inkD = std::min(inkD, SegDist(x, y, f.lower[i][0], f.lower[i][1], f.lower[i + 1][0], f.lower[i + 1][1]));
+      }
+      float t = (x - kMouthX) / f.mouthWidth;
+      if (std::fabs(t) < 1 && (f.mouthOpen > 0.01f || f.mouthLift > 0.01f)) {
+        float base = MouthBase(f, t), b = std::sqrt(1 - t * t);
+        if (y < base + f.mouthLift * b && y > base - f.mouthOpen * 0.12f * b)
+          OverInto(out, f.mouth, std::clamp(inkD / pix + 0.5f, 0.0f, 1.0f));
+      }
+      inkD -= kInk;
     }
   }
   // Tears run from under each eye.

@@ -13,7 +13,9 @@ struct FaceLook {
   // Eye shape weights: round dot, happy arc, squeezed arc, crossed, slanted line.
   float eyeDot = 1, eyeArcUp = 0, eyeArcDown = 0, eyeCross = 0, eyeSlant = 0;
   float eyeSize = 1, eyeOpen = 1;
-  float mouthCurve = 0.35f, mouthOpen = 0, mouthWidth = 0.14f, mouthWave = 0;
+  float mouthCurve = 0.35f, mouthOpen = 0, mouthLift = 0, mouthWidth = 0.14f, mouthWave = 0;
+  static constexpr int kLip = 16;
+  float upper[kLip][2], lower[kLip][2];  // the lips' outlines, left to right
   float tears = 0, cheeks = 0;
   float ink[4], mouth[4], tear[4], cheek[4];  // premultiplied
 };
