@@ -60,6 +60,8 @@ struct GameHooks {
   std::function<void(int)> logBuildData;                           ///< GameLog.BuildData(level number)
   std::function<void(float, const std::string&)> logSetStageData;  ///< GameLog.SetStageData(time, reason name)
   std::function<void()> logEnterLevel;                             ///< GameLog.EnterLevel
+  /// Told of every stage event besides the log (tools that watch attempts end).
+  std::function<void(float, const std::string&)> onStageData;
 
   // Sound.
   std::function<void()> soundStopBgm;                       ///< GameSound.StopPlay(AUDIOCLASS.BGM)

@@ -52,12 +52,10 @@ class GameLevelMgr {
   /// False (logged) when there is no level, no camera or the file fails.
   bool CaptureScreen(bool dev);
 
-  /// Observers for tools that drive a level from outside (the headless
-  /// solver): a level finished loading, a win was recorded.
-  std::function<void(Level*)> onLevelEntered;
-  std::function<void()> onWin;
-  /// Levels entered since start (load completions), for observers.
+  /// Levels entered (load completions) and wins recorded since creation, for
+  /// tools that watch the flow from outside (headless solver, dev shortcuts).
   int enterCount = 0;
+  int winCount = 0;
 
  private:
   bool IsStoryLevel() const;

@@ -6,12 +6,11 @@
 #include <map>
 #include <string>
 
+#include "actors/Animations.h"
 #include "platform/Engine.h"
 
 namespace ib {
 
-enum class EAnimation;
-enum class EAnimation_GIRL;
 class Animator;
 class Ball;
 class Button;

@@ -3,12 +3,14 @@
 // characters' components: the few places where flow meets physics, drawing
 // and actors, kept together.
 #include <string>
+#include <vector>
 
+#include "actors/Animations.h"
+#include "platform/Math.h"
 #include "platform/Object.h"
 
 namespace ib {
 
-enum class EAnimation_GIRL;
 class Animator;
 class GameObject;
 class Level;
@@ -33,6 +35,8 @@ void EnsureLinePainter(GameObject* levelRoot);
 int UsedInk(GameObject* levelRoot);
 /// Plays the recorded hint line of a level through its painter.
 void CreatePrompt(GameObject* levelRoot, int chapIndex, int levelIndex);
+/// The strokes of a level's hint record in world units; empty without one.
+std::vector<std::vector<Vector2>> HintStrokes(Level* level);
 
 // ---- Characters ----
 /// The rigid body of the boy's Ball below `root`, or null.

@@ -1,0 +1,39 @@
+#include "flow/DevLevelShortcuts.h"
+
+#include "flow/GameController.h"
+#include "flow/GameHooks.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+
+namespace ib {
+
+namespace {
+RegisterComponent<DevLevelShortcuts> reg("DevLevelShortcuts", [](auto& f) {
+  f.Field("nextLevelDelay", &DevLevelShortcuts::nextLevelDelay);
+});
+}  // namespace
+
+void DevLevelShortcuts::Update() {
+  GameController* c = GameController::Instance.get();
+  if (!c || !c->GameLevelMgr) return;
+  if (Input::GetKeyDown(Key::R)) {
+    Log::Info("dev: retry");
+    GameHooks::SetStageData(Time::time(), "RETRY");
+    c->EnterCurrentLevel(true);
+  } else if (Input::GetKeyDown(Key::N)) {
+    Log::Info("dev: next level");
+    c->EnterNextLevel();
+  }
+  int wins = c->GameLevelMgr->winCount;
+  if (wins != seenWins_) {
+    seenWins_ = wins;
+    if (nextLevelDelay >= 0) nextAt_ = Time::unscaledTime() + nextLevelDelay;
+  }
+  if (nextAt_ >= 0 && Time::unscaledTime() >= nextAt_) {
+    nextAt_ = -1;
+    c->EnterNextLevel();
+  }
+}
+
+}  // namespace ib

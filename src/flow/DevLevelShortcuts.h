@@ -1,0 +1,22 @@
+#pragma once
+// Development shortcuts while the game has no in-level view and win panel:
+// R enters the current level again, N the next one, and in the window build
+// a won level leads on to the next after a short pause. Goes away when the
+// screens that do these things exist.
+#include "platform/Engine.h"
+
+namespace ib {
+
+class DevLevelShortcuts : public Component {
+ public:
+  /// Seconds from a recorded win to entering the next level; below 0 never.
+  float nextLevelDelay = -1;
+
+  void Update() override;
+
+ private:
+  int seenWins_ = 0;
+  float nextAt_ = -1;
+};
+
+}  // namespace ib

@@ -1,0 +1,140 @@
+#include "flow/GameApp.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "flow/DevLevelShortcuts.h"
+#include "flow/LevelRunner.h"
+#include "platform/AppInfo.h"
+#include "platform/AssetBundles.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Prefab.h"
+#include "platform/Prefs.h"
+#include "platform/Resources.h"
+#include "platform/Settings.h"
+
+namespace ib {
+
+namespace {
+
+// Frames a played level may take at most, whatever the time scale does.
+constexpr int kPlayFrameCap = 60 * 60 * 10;
+
+long long EpochNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+const auto kLoaded = std::chrono::steady_clock::now();
+
+}  // namespace
+
+GameApp::GameApp(Engine& engine) : engine_(engine) {}
+
+GameApp::~GameApp() {
+  if (freshDataDir_.empty()) return;
+  Log::SetFile("");
+  PlayerPrefs::Close();
+  std::error_code ec;
+  std::filesystem::remove_all(freshDataDir_, ec);
+}
+
+bool GameApp::Boot(const GameOptions& options) {
+  options_ = options;
+  const bool play = options.playChapter >= 0;
+  if (!options.dataDir.empty()) {
+    AppInfo::SetDataPath(options.dataDir);
+  } else if (play) {
+    // A played level starts from a new player, and leaves the real one alone.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "inkbridge-play-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      Log::Error("cannot make a data folder for the level to play");
+      return false;
+    }
+    freshDataDir_ = tmpl;
+    AppInfo::SetDataPath(tmpl);
+  }
+  dataDir_ = AppInfo::DataPath();
+  Log::SetFile(dataDir_ + "/inkbridge.log");
+  PlayerPrefs::Open(dataDir_ + "/prefs.db");
+  Settings::Load();
+  for (const std::string& s : options.sets)
+    if (!Settings::ApplyOverride(s)) return false;
+
+  if (!options.assetsDir.empty()) {
+    AppInfo::SetSourceAssetsPath(options.assetsDir);
+    Resources::SetRoot(options.assetsDir);
+  }
+  // Resources come from what ships: the bundles and the package, else the source folder.
+  Resources::SetByteSource(FindAsset);
+
+  if (!options.input.empty()) {
+    std::string error;
+    if (!script_.LoadFile(options.input, error)) {
+      Log::Error(error);
+      return false;
+    }
+  }
+
+  auto scene = Prefab::Load(options.scene);
+  if (!scene) {
+    Log::Error("cannot load the scene '", options.scene, "'");
+    return false;
+  }
+  scene->Instantiate();
+
+  if (play) {
+    GameObject* go = GameObject::Create("LevelRunner");
+    go->SetActive(false);
+    runner_ = go->AddComponent<LevelRunner>();
+    runner_->chapter = options.playChapter;
+    runner_->level = options.playLevel;
+    runner_->solve = options.solve;
+    if (!options.input.empty()) {
+      runner_->script = script_;
+      runner_->hasScript = true;
+      script_ = InputScript();
+    }
+    go->SetActive(true);
+  }
+  if (auto* dev = FindObjectOfType<DevLevelShortcuts>()) {
+    // In a window a won level leads on by itself; headless runs and played levels stay put.
+    dev->nextLevelDelay = (!options.headless && !play) ? 2.5f : -1.0f;
+  }
+  return true;
+}
+
+int GameApp::Run() {
+  const bool play = runner_ != nullptr;
+  int frames = options_.frames >= 0 ? options_.frames : (play ? kPlayFrameCap : (options_.headless ? 600 : -1));
+  auto last = std::chrono::steady_clock::now();
+  for (int f = 0; frames < 0 || f < frames; ++f) {
+    script_.Feed(f);
+    double dt = 1.0 / 60.0;
+    if (!options_.headless) {
+      // A window runs on real time, paced to the target frame rate.
+      double target = 1.0 / std::max(engine_.targetFrameRate, 1);
+      auto now = std::chrono::steady_clock::now();
+      double spent = std::chrono::duration<double>(now - last).count();
+      if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+      now = std::chrono::steady_clock::now();
+      dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+      last = now;
+    }
+    engine_.Frame(dt);
+    if (f == 0) {
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kLoaded).count();
+      Log::Info("startup: first frame done at ", EpochNanoseconds(), " ns (", static_cast<int>(ms),
+                " ms after loading)");
+    }
+    if (engine_.quitRequested()) break;
+  }
+  if (!play) return 0;
+  if (runner_->result().empty()) runner_->Finish("TIMEOUT", "FRAMES");
+  return runner_->exitCode();
+}
+
+}  // namespace ib

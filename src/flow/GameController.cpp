@@ -1,0 +1,227 @@
+#include "flow/GameController.h"
+
+#include "data/TimerUtility.h"
+#include "flow/GameHooks.h"
+#include "flow/Level.h"
+#include "platform/AssetBundles.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+
+namespace ib {
+
+Ref<GameController> GameController::Instance;
+
+namespace {
+
+// abConfigs in a file: an array of configuration resource paths, one per A/B group.
+bool ReadAbConfigs(GameController& c, const Json& j, LoadContext& ctx, std::string& err) {
+  if (!j.is_array()) return err = "expected an array of configuration paths", false;
+  std::vector<std::shared_ptr<GameConfig>> configs;
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_string()) return err = "element " + std::to_string(i) + ": expected a path", false;
+    auto config = std::make_shared<GameConfig>();
+    if (!GameConfig::Load(j[i].get<std::string>(), *config))
+      return err = "element " + std::to_string(i) + ": cannot load '" + j[i].get<std::string>() + "'", false;
+    configs.push_back(std::move(config));
+  }
+  c.abConfigs = std::move(configs);
+  return true;
+}
+
+RegisterComponent<GameController> reg("GameController", [](auto& f) {
+  f.Field("testABType", &GameController::testABType);
+  f.Custom("abConfigs", ReadAbConfigs, [](GameController& d, const GameController& s) { d.abConfigs = s.abConfigs; });
+  f.Field("showDebugStory", &GameController::showDebugStory);
+  f.Field("testscene", &GameController::testscene);
+  f.Field("TargetFrameRate", &GameController::TargetFrameRate);
+});
+
+}  // namespace
+
+Level* GameController::level() const { return GameLevelMgr ? GameLevelMgr->level.get() : nullptr; }
+
+void GameController::SetLevel(Level* l) {
+  if (GameLevelMgr) GameLevelMgr->level = l;
+}
+
+GameConfig* GameController::gameConfig() const {
+  int group = DataMgr::GetDeviceAbType();
+  if (group < 0 || group >= static_cast<int>(abConfigs.size()) || !abConfigs[group]) {
+    Log::Error("GameController: no configuration for A/B group ", group);
+    return nullptr;
+  }
+  return abConfigs[group].get();
+}
+
+int GameController::CurrStar() const { return GameLevelMgr ? GameLevelMgr->CurrStar : 1; }
+
+void GameController::SetCurrStar(int star) {
+  if (GameLevelMgr) GameLevelMgr->CurrStar = star;
+}
+
+void GameController::Awake() {
+  Engine::Current()->targetFrameRate = TargetFrameRate;
+  GameLevelMgr = std::make_unique<ib::GameLevelMgr>();
+  Instance = this;
+
+  // Every reader reaches the configuration through the data layer; hand it ours.
+  if (abConfigs.size() != 4) Log::Error("GameController: abConfigs needs 4 configurations, has ", abConfigs.size());
+  AbConfigs slots;
+  for (size_t i = 0; i < slots.size() && i < abConfigs.size(); ++i) slots[i] = abConfigs[i];
+  GameConfigs::SetAbConfigs(slots);
+  DataMgr::ResetRunState();
+
+  auto& hooks = GameHooks::Get();
+  if (hooks.rankGetRankInfos) hooks.rankGetRankInfos();
+  if (hooks.umengInit) hooks.umengInit();
+  TimerUtility::InitTimerTaskPool(20);
+  DataMgr::TryInitMaxLevel();
+}
+
+void GameController::Start() {
+  // A run from the source tree has no bundles; the loader then reads the files themselves.
+  if (AssetBundleManager& bundles = AssetBundleManager::Main(); bundles.HasManifest()) bundles.Initialize();
+  auto& hooks = GameHooks::Get();
+  if (!testscene && hooks.uiMgrOnStart) hooks.uiMgrOnStart();
+  OnGameStart();
+  RequestSwichtData();
+  if (hooks.notificationUpdate) hooks.notificationUpdate();
+}
+
+void GameController::LateUpdate() { TimerUtility::OnUpdate(); }
+
+void GameController::OnApplicationFocus(bool focus) { TimerUtility::OnApplicationFocus(focus); }
+
+void GameController::OnDestroy() {
+  if (Instance.get() == this) Instance = nullptr;
+}
+
+void GameController::OnGameStart() {
+  if (testscene) return;
+  const GameConfig* config = gameConfig();
+  auto& hooks = GameHooks::Get();
+  if (config && DataMgr::GetMaxLevel() >= config->startLogoLevel) {
+    if (hooks.logoShow) hooks.logoShow(true);
+    return;
+  }
+  if (hooks.logoShow) hooks.logoShow(false);
+  int chap = DataMgr::GetCurrentChap(true);
+  int level = DataMgr::GetCurrentLevel(chap, true);
+  EnterLevel(chap, level, true);
+}
+
+namespace {
+
+// What ShowStart and ShowNickName share: leave the level for a screen.
+void LeaveLevel(GameController& c) {
+  c.UnloadCurrentLevel();
+  if (auto& h = GameHooks::Get().gameViewHide) h();
+}
+
+}  // namespace
+
+void GameController::ShowStart() {
+  if (testscene) return;
+  auto& hooks = GameHooks::Get();
+  LeaveLevel(*this);
+  if (hooks.startViewShow) hooks.startViewShow(true);
+  if (hooks.startViewSetCurrentChalLevel)
+    hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
+  if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+}
+
+void GameController::ShowNickName() {
+  if (testscene) return;
+  auto& hooks = GameHooks::Get();
+  LeaveLevel(*this);
+  if (hooks.nameSettingShow) hooks.nameSettingShow();
+  if (hooks.startViewSetCurrentChalLevel)
+    hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
+  if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+}
+
+void GameController::ShowAdjust(int beforview) {
+  if (testscene) return;
+  LeaveLevel(*this);
+  if (auto& h = GameHooks::Get().adjustViewShow) h(beforview);
+}
+
+void GameController::ShowCharge(int eBeforView) {
+  if (testscene) return;
+  if (auto& h = GameHooks::Get().chargeViewShow) h(eBeforView);
+}
+
+void GameController::UnloadCurrentLevel() {
+  if (testscene) return;
+  GameLevelMgr->UnloadCurrentLevel();
+}
+
+void GameController::EnterLevel(int chapindex, int levelindex, bool blogEnter) {
+  if (testscene) return;
+  GameLevelMgr->EnterLevel(chapindex, levelindex, blogEnter);
+}
+
+void GameController::EnterCurrentLevel(bool blogEnter) { GameLevelMgr->EnterCurrentLevel(blogEnter); }
+
+void GameController::EnterNextLevel() { GameLevelMgr->EnterNextLevel(); }
+
+int GameController::GetCurLevelNo() const { return GameLevelMgr ? GameLevelMgr->GetCurLevelNo() : -1; }
+int GameController::GetCurrentChapIndex() const { return GameLevelMgr ? GameLevelMgr->GetCurChapIndex() : 0; }
+int GameController::GetCurrentLevelIndex() const { return GameLevelMgr ? GameLevelMgr->GetCurLevelIndex() : 0; }
+
+void GameController::Begin() { GameLevelMgr->Begin(); }
+void GameController::StartPlaying() { GameLevelMgr->StartPlaying(); }
+void GameController::Win() { GameLevelMgr->Win(); }
+int GameController::GetLevelScore() const { return GameLevelMgr ? GameLevelMgr->GetLevelScore() : 0; }
+bool GameController::CaptureScreen(bool dev) { return GameLevelMgr->CaptureScreen(dev); }
+
+void GameController::OnInkChanged(int ink) {
+  if (testscene) return;
+  if (auto& h = GameHooks::Get().gameViewUpdateProcessBar) {
+    SetCurrStar(h(ink));
+  } else if (Level* l = level()) {
+    // Without the in-level view the stars still follow the level's thresholds.
+    SetCurrStar(l->StarsForInk(ink));
+  }
+}
+
+void GameController::PlayAds(int type, std::function<void()> complete, int level) {
+  auto& hooks = GameHooks::Get();
+  if (type == 0) {
+    if (hooks.adGameOver) hooks.adGameOver();
+    return;
+  }
+  if (!hooks.adWatchRewarded) return;
+  hooks.adWatchRewarded([complete = std::move(complete), type, level] {
+    if (complete) complete();
+    if (auto& send = GameHooks::Get().logSendAd) send(type, level);
+  });
+}
+
+void GameController::Push(std::function<void()> callback) {
+  if (auto& h = GameHooks::Get().pushShow) h(callback);
+  if (callback) callback();
+}
+
+std::string GameController::GetSwitchURL() const { return Settings::ApiHost() + "/api/functionswitch.php"; }
+
+void GameController::RequestSwichtData() {
+  _switchData = SwitchData();
+  if (testscene) return;
+  if (auto& h = GameHooks::Get().requestSwitchData) h();
+}
+
+bool GameController::CheckFunSwitch(EFunctionSwitch type) const {
+  switch (type) {
+    case EFunctionSwitch::eShop:
+      return _switchData.shop == 1;
+    case EFunctionSwitch::eAd:
+      return _switchData.ad == 1;
+  }
+  return false;
+}
+
+void GameController::RunSequence(Coroutine co) { StartCoroutine(std::move(co)); }
+
+}  // namespace ib

@@ -1,0 +1,231 @@
+#include "flow/GameLevelMgr.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "data/DataMgr.h"
+#include "data/ResourcesUtility.h"
+#include "flow/GameController.h"
+#include "flow/GameHooks.h"
+#include "flow/Level.h"
+#include "flow/LevelBodies.h"
+#include "flow/StoryProps.h"
+#include "platform/AppInfo.h"
+#include "platform/Camera.h"
+#include "platform/ImageIO.h"
+#include "platform/Log.h"
+#include "platform/Prefab.h"
+#include "platform/Prefs.h"
+#include "platform/Render.h"
+
+namespace ib {
+
+namespace {
+
+GameController* Controller() { return GameController::Instance.get(); }
+
+bool TestScene() { return Controller() && Controller()->testscene; }
+
+const std::vector<Capter>& Chapters() { return DataMgr::GetAbCapter(); }
+
+}  // namespace
+
+bool GameLevelMgr::IsStoryLevel() const {
+  if (level) return level->storyLevel();
+  return DataMgr::IsStoryLevel(currentChapIndex, currentLevelIndex);
+}
+
+void GameLevelMgr::UnloadCurrentLevel() {
+  Level* l = level.get();
+  if (!l) return;
+  if (l->storyLevel()) GameHooks::SetStageData(Time::time(), "STORY");
+  DestroyImmediate(l->gameObject());
+  level = nullptr;
+}
+
+void GameLevelMgr::EnterNextLevel() {
+  const auto& capters = Chapters();
+  if (currentChapIndex < 0 || currentChapIndex >= static_cast<int>(capters.size())) {
+    Log::Error("GameLevelMgr.EnterNextLevel: no chapter ", currentChapIndex);
+    return;
+  }
+  int next = currentLevelIndex + 1;
+  if (next > static_cast<int>(capters[currentChapIndex].LevelPath.size()) - 1) {
+    if (currentChapIndex == static_cast<int>(capters.size()) - 1) {
+      // The last level of the game: back to the title screen.
+      UnloadCurrentLevel();
+      auto& hooks = GameHooks::Get();
+      if (hooks.logoShow) hooks.logoShow(true);
+      if (hooks.gameViewHide) hooks.gameViewHide();
+      if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+      return;
+    }
+    ++currentChapIndex;
+    next = 0;
+  }
+  if (currentChapIndex >= 0 && currentChapIndex < static_cast<int>(capters.size()))
+    EnterLevel(currentChapIndex, next, true);
+}
+
+void GameLevelMgr::EnterCurrentLevel(bool blogEnter) { EnterLevel(currentChapIndex, currentLevelIndex, blogEnter); }
+
+void GameLevelMgr::EnterLevel(int chapindex, int levelindex, bool blogEnter) {
+  const auto& capters = Chapters();
+  if (chapindex < 0 || chapindex >= static_cast<int>(capters.size()) || capters[chapindex].LevelPath.empty()) {
+    Log::Error("GameLevelMgr.EnterLevel: chapter ", chapindex, " has no levels (", capters.size(), " chapters)");
+    return;
+  }
+  const auto& paths = capters[chapindex].LevelPath;
+  if (levelindex > static_cast<int>(paths.size()) - 1 || levelindex < 0) levelindex = 0;
+  Log::Info("GameLevelMgr: entering chapter ", chapindex, " level ", levelindex, " (", paths[levelindex], ")");
+  UnloadCurrentLevel();
+  currentChapIndex = chapindex;
+  currentLevelIndex = levelindex;
+  if (auto& h = GameHooks::Get().startViewShow) h(false);
+
+  // Only the latest request may complete: a level asked for while another was
+  // still loading replaces it instead of appearing next to it.
+  int request = ++loadRequest_;
+  std::weak_ptr<char> alive = alive_;
+  const std::string& path = paths[levelindex];
+  ResourcesUtility::Load(
+      path, [this, alive, request, chapindex, levelindex, blogEnter, path](std::shared_ptr<const LoadedAsset> asset) {
+        if (alive.expired()) return;
+        if (request != loadRequest_) {
+          Log::Info("GameLevelMgr: dropped the load of ", path, ", another level was asked for since");
+          return;
+        }
+        auto prefab = asset ? asset->As<Prefab>() : nullptr;
+        if (!prefab) {
+          Log::Error("GameLevelMgr.EnterLevel: '", path, "' is not a level template");
+          return;
+        }
+        EnterLevel(prefab, chapindex, levelindex, blogEnter);
+      });
+}
+
+void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex, int levelindex, bool blogEnter) {
+  Level* tmpl = obj && obj->root() ? obj->root()->GetComponent<Level>() : nullptr;
+  if (!tmpl) {
+    Log::Error("GameLevelMgr.EnterLevel: the level resource ", obj ? obj->path() : std::string("(none)"),
+               " has no Level on its root");
+    return;
+  }
+  UnloadCurrentLevel();
+  Level* instance = Instantiate(tmpl);
+  if (!instance) return;
+  if (!instance->storyLevel()) EnsureLinePainter(instance->gameObject());
+  GameHooks::BuildData(chapindex * 100 + levelindex);
+  level = instance;
+  if (auto& h = GameHooks::Get().gameViewShow) h("Level " + DataMgr::GetLevelName(chapindex, levelindex), 0);
+  instance->gameObject()->SetActive(true);
+
+  GameController* c = Controller();
+  if (c && DataMgr::CheckShowAdByInv() && c->switchData().ad == 1) c->Push(nullptr);
+  if (blogEnter) GameHooks::SetStageData(Time::time(), "ENTER");
+  auto& hooks = GameHooks::Get();
+  if (hooks.hintEnterLevel) hooks.hintEnterLevel();
+  if (hooks.levelBgEnterLevel) hooks.levelBgEnterLevel(0);
+  GameHooks::LogEnterLevel();
+
+  ++enterCount;
+}
+
+void GameLevelMgr::Begin() {
+  if (!level) return;
+  for (Story* s : level->gameObject()->GetComponentsInChildren<Story>()) s->Begin();
+}
+
+void GameLevelMgr::StartPlaying() {
+  Level* l = level.get();
+  if (!l) {
+    Log::Warning("GameLevelMgr.StartPlaying: no level is loaded");
+    return;
+  }
+  ReleaseBodies(l->gameObject());
+  for (Story* s : l->gameObject()->GetComponentsInChildren<Story>()) s->Playing();
+  if (!l->storyLevel()) {
+    StartBoy(l);
+    l->StartPlay();
+  }
+  if (!TestScene())
+    if (auto& h = GameHooks::Get().hintOnStopShake) h(true);
+}
+
+void GameLevelMgr::Win() {
+  auto& hooks = GameHooks::Get();
+  if (hooks.hintOnStopShake) hooks.hintOnStopShake(true);
+  if (level)
+    for (Story* s : level->gameObject()->GetComponentsInChildren<Story>()) s->Win();
+  if (TestScene()) return;
+
+  const int chap = currentChapIndex, lvl = currentLevelIndex;
+  const std::string starKey = "level_" + std::to_string(chap) + "_" + std::to_string(lvl);
+  const bool firstWin = !PlayerPrefs::HasKey(starKey);
+  if (hooks.levelBoxFirstWin) hooks.levelBoxFirstWin(firstWin);
+
+  const int oldStar = DataMgr::GetLevelStar(chap, lvl);
+  const int newStar = std::max(oldStar, std::max(CurrStar, 1));
+  DataMgr::SetLevelStar(chap, lvl, newStar);
+  CaptureScreen(false);
+
+  if (!IsStoryLevel() && !DataMgr::IsStoryLevel(chap, lvl)) {
+    DataMgr::SetMaxLevel(chap, lvl);
+    if (hooks.rankSetLevelScore) hooks.rankSetLevelScore(chap, lvl, GetLevelScore());
+    TrySetRankInfo();
+    DataMgr::OnAddRwardBoxStar(newStar - oldStar, false);
+  }
+  if (hooks.startViewOnLevelWin) hooks.startViewOnLevelWin();
+  ++winCount;
+}
+
+void GameLevelMgr::TrySetRankInfo() {
+  GameController* c = Controller();
+  const GameConfig* config = c ? c->gameConfig() : nullptr;
+  if (!config) return;
+  if (DataMgr::GetMaxLevel() < config->BeginSetRankInfoLevel || Time::time() < lastSetRankInfoTime) return;
+  auto& hooks = GameHooks::Get();
+  if (hooks.rankSetRankInfo) hooks.rankSetRankInfo();
+  if (hooks.rankGetRankInfos) hooks.rankGetRankInfos();
+  lastSetRankInfoTime = Time::time() + config->UpdateRankInfoInterval;
+}
+
+int GameLevelMgr::GetLevelScore() const {
+  if (!level) return 0;
+  return std::max(level->ink3 - UsedInk(level->gameObject()), 0);
+}
+
+bool GameLevelMgr::CaptureScreen(bool dev) {
+  if (!level) {
+    Log::Warning("GameLevelMgr.CaptureScreen: no level is loaded");
+    return false;
+  }
+  Camera* camera = Camera::main();
+  if (!camera) {
+    Log::Error("GameLevelMgr.CaptureScreen: no main camera");
+    return false;
+  }
+  auto* render = Engine::Current()->GetSystem<RenderSystem>();
+  if (!render) {
+    // A run without a display still makes thumbnails; this renderer draws only on request.
+    render = Engine::Current()->GetOrAddSystem<RenderSystem>();
+    render->drawEveryFrame = false;
+  }
+  PixelImage shot = render->RenderCamera(camera, 320, 568);
+  PixelImage square = shot.Crop(0, 158, 320, 320);
+
+  std::string name = level->gameObject()->name;
+  static const std::string kClone = "(Clone)";
+  if (name.size() >= kClone.size() && name.compare(name.size() - kClone.size(), kClone.size(), kClone) == 0)
+    name.resize(name.size() - kClone.size());
+  std::string folder = dev ? AppInfo::SourceAssetsPath() + "/levelbg" : AppInfo::DataPath();
+  if (folder.empty() || name.empty()) {
+    Log::Error("GameLevelMgr.CaptureScreen: no folder or no name for the thumbnail of '", name, "'");
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return SavePng(square, folder + "/" + name + ".png", false);
+}
+
+}  // namespace ib

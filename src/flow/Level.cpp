@@ -1,0 +1,237 @@
+#include "flow/Level.h"
+
+#include <algorithm>
+
+#include "data/GameConfig.h"
+#include "flow/GameController.h"
+#include "flow/GameHooks.h"
+#include "flow/LevelBodies.h"
+#include "flow/StoryProps.h"
+#include "platform/Animator.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Rigidbody2D.h"
+#include "platform/Timeline.h"
+#include "platform/Tween.h"
+#include "platform/UISelectable.h"
+
+namespace ib {
+
+namespace {
+
+RegisterComponent<Level> reg("Level", [](auto& f) {
+  f.Field("ink1", &Level::ink1);
+  f.Field("ink2", &Level::ink2);
+  f.Field("ink3", &Level::ink3);
+  f.Field("levelName", &Level::levelName);
+  f.Field("nextBtn", &Level::nextBtn);
+  f.Field("onClickBtn", &Level::onClickBtn);
+  f.Field("timeLine", &Level::timeLine);
+  f.Method("EndAnimation", &Level::EndAnimation);
+  f.Method("onSkipStory", &Level::onSkipStory);
+  f.Method("onAddStorySpeed", &Level::onAddStorySpeed);
+});
+
+// How a request starts on the boy's state machine.
+enum class Start { StateWithSide, State, Trigger, Nothing };
+
+struct BoyEntry {
+  const char* name;
+  Start start;
+};
+
+// Indexed by the request's number (EAnimation).
+constexpr BoyEntry kBoyTable[] = {
+    {"idle", Start::StateWithSide},    {"Happy", Start::StateWithSide}, {"Run", Start::State},
+    {"DropBeg", Start::StateWithSide}, {"Cry", Start::StateWithSide},   {"DropEnd", Start::StateWithSide},
+    {"Slip", Start::Nothing},          {"parkourleft", Start::Trigger}, {"parkourright", Start::Trigger},
+    {"Shake", Start::Nothing},         {"FlyLeft", Start::State},       {"FlyRight", Start::State},
+};
+constexpr int kBoyRequests = static_cast<int>(sizeof kBoyTable / sizeof kBoyTable[0]);
+
+constexpr int kIdle = static_cast<int>(EAnimation::Idle), kHappy = static_cast<int>(EAnimation::Happy),
+              kRun = static_cast<int>(EAnimation::Run), kCry = static_cast<int>(EAnimation::Cry),
+              kDropEnd = static_cast<int>(EAnimation::DropEnd);
+
+}  // namespace
+
+Level::Level() {
+  for (int i = 0; i < kBoyRequests; ++i) animationDic[static_cast<EAnimation>(i)] = kBoyTable[i].name;
+}
+
+bool Level::storyLevel() const { return gameObject()->name.rfind("story", 0) == 0; }
+
+int Level::StarsForInk(int usedInk) const {
+  int left = std::max(ink3 - usedInk, 0);
+  return left > ink2 ? 3 : (left > ink1 ? 2 : 1);
+}
+
+Animator* Level::boyAnimator() const { return _boyAnimator.get(); }
+
+void Level::Start() {
+  GameController* c = GameController::Instance.get();
+  if (c) c->SetLevel(this);
+  GameObject* root = gameObject();
+  for (PrefabInstance* p : root->GetComponentsInChildren<PrefabInstance>()) p->Rebuild();
+  ball = FindBoyBody(root);
+  if (c) c->Begin();
+  auto& hooks = GameHooks::Get();
+  if (!storyLevel()) {
+    FindCharacters(this, _boyAnimator);
+    PlayBoyAnimation(EAnimation::Idle);
+    InitBoyHandFlower(false);
+    PlayGirlAnimation(EAnimation_GIRL::Idle);
+  } else if (hooks.soundStopBgm) {
+    hooks.soundStopBgm();
+  }
+
+  flowerNeeds = static_cast<int>(GameObject::FindGameObjectsWithTag("Flower").size());
+  Log::Info("flower need:", flowerNeeds);
+  if (hooks.gameViewShowFlower) hooks.gameViewShowFlower(flowerNeeds > 0, 0, flowerNeeds);
+  if (storyLevel() && hooks.gameViewHide) hooks.gameViewHide();
+
+  if (const GameConfig* config = c ? c->gameConfig() : nullptr)
+    GiveStaticBodiesMaterial(root, config->physicsMaterial.path);
+
+  if (nextBtn) {
+    nextBtn->onClick.AddListener([this] { onSkipStory(); });
+    nextBtn->gameObject()->SetActive(false);
+  }
+  if (onClickBtn) onClickBtn->onClick.AddListener([this] { onAddStorySpeed(); });
+}
+
+void Level::StartPlay() {
+  _gameEnd = false;
+  BoliBroke();
+  if (auto& h = GameHooks::Get().guideLevelBegin) h(this);
+}
+
+void Level::PlayBoyAnimation(EAnimation a) {
+  const int i = static_cast<int>(a);
+  if (i < 0 || i >= kBoyRequests) {
+    Log::Error("Level.PlayBoyAnimation: no animation ", i);
+    return;
+  }
+  if (Animator* anim = _boyAnimator.get()) {
+    const BoyEntry& e = kBoyTable[i];
+    const std::string side = BoyIsLeft(this) ? "Left" : "Right";
+    switch (e.start) {
+      case Start::StateWithSide:
+        anim->Play(std::string(e.name) + side);
+        break;
+      case Start::State:
+        anim->Play(e.name);
+        break;
+      case Start::Trigger:
+        anim->SetTrigger(e.name);
+        break;
+      case Start::Nothing:
+        break;
+    }
+  }
+  int face = 1;
+  if (i == kIdle) face = 2;
+  if (i == kHappy) face = 2, SetEnd();
+  if (i == kCry) face = 3, SetEnd();
+  SetBoyFace(this, face);
+  PlayBoyAudio(a);
+}
+
+void Level::PlayBoyAudio(EAnimation a) {
+  const int i = static_cast<int>(a);
+  SetBoyIdle(this, i == kIdle);
+  auto& hooks = GameHooks::Get();
+  switch (i) {
+    case kHappy:
+      if (hooks.soundLowerBgm) hooks.soundLowerBgm(true);
+      if (hooks.soundSettlement) hooks.soundSettlement("WIN");
+      break;
+    case kRun:
+      if (hooks.soundBoy) hooks.soundBoy("BOY_RUN");
+      break;
+    case kCry:
+      if (hooks.soundSettlement) hooks.soundSettlement("LOSE");
+      break;
+    case kDropEnd:
+      if (hooks.soundBoy) hooks.soundBoy("BOY_FALLDOWN");
+      break;
+    default:
+      break;
+  }
+}
+
+void Level::BoyReRun() {
+  if (auto& h = GameHooks::Get().soundBoy) h("BOY_RUN");
+}
+
+void Level::PlayGirlAnimation(EAnimation_GIRL triggerName) { PlayGirlAnim(this, triggerName); }
+
+void Level::SetTrigger(const std::string& s, float value) {
+  if (Animator* anim = _boyAnimator.get()) anim->SetFloat(s, value);
+}
+
+void Level::SetAnimatorSpeed(float value) {
+  if (Animator* anim = _boyAnimator.get()) anim->speed = value;
+}
+
+void Level::InitBoyHandFlower(bool isShow) { ShowBoyFlower(this, isShow); }
+
+void Level::AddFlower() {
+  ++flowerCount;
+  if (auto& h = GameHooks::Get().gameViewShowFlower) h(flowerNeeds > 0, flowerCount, flowerNeeds);
+}
+
+void Level::StopAll() { StopBodies(gameObject()); }
+
+void Level::BoliBroke() { AllowGlassToBreak(gameObject()); }
+
+void Level::EndAnimation() {
+  GameController* c = GameController::Instance.get();
+  if (!c) return;
+  auto& hooks = GameHooks::Get();
+  if (!storyLevel()) {
+    c->Win();
+    StopAll();
+    if (hooks.gameViewShowWin) hooks.gameViewShowWin();
+    return;
+  }
+  if (hooks.soundBgm) hooks.soundBgm("BOOK");
+  c->Win();
+  if (c->testscene) return;
+  // A short tween on the level root first, so that the transition starts on a later frame.
+  auto tween = Tweens::MoveX(transform(), 0.001f, 0.001f);
+  tween->SetTarget(gameObject());
+  tween->OnComplete([] {
+    auto next = [] {
+      if (GameController* gc = GameController::Instance.get()) gc->EnterNextLevel();
+    };
+    if (auto& black = GameHooks::Get().blackPlay)
+      black(next);
+    else
+      next();
+  });
+}
+
+bool Level::CheckGuideing() const {
+  auto& h = GameHooks::Get().guideIsRunning;
+  return h ? h(this) : false;
+}
+
+bool Level::CheckGuideTipsOver() const {
+  auto& h = GameHooks::Get().guideTipsOver;
+  return h ? h(this) : true;
+}
+
+void Level::onSkipStory() {
+  if (!timeLine) return;
+  if (nextBtn) nextBtn->gameObject()->SetActive(true);
+  timeLine->SetTime(timeLine->duration());
+}
+
+void Level::onAddStorySpeed() {
+  if (!timeLine) return;
+  if (nextBtn && !nextBtn->gameObject()->activeSelf()) nextBtn->gameObject()->SetActive(true);
+  timeLine->SetTime(std::min(timeLine->time() + 1.0, timeLine->duration()));
+}
+
+}  // namespace ib
