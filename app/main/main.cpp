@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/GameApp.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -101,38 +102,28 @@ int main(int argc, char** argv) {
   Options o;
   if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
 
+  if (o.solve && o.playChapter < 0) {
+    std::fprintf(stderr, "inkbridge: --solve needs --play CHAP LEVEL\n%s", kUsage);
+    return 2;
+  }
+
   ib::Engine engine;
-  ib::Resources::SetRoot(IB_ASSETS_DIR);
   // A window unless asked otherwise; without a display this falls back to headless.
   if (!ib::Display::Open(o.headless)) return 1;
-  const bool realtime = !ib::Display::headless();
-  ib::InputScript script;
-  if (!o.input.empty()) {
-    std::string err;
-    if (!script.LoadFile(o.input, err)) {
-      ib::Log::Error(err);
-      return 1;
-    }
-  }
-  if (!o.scene.empty()) {
-    auto prefab = ib::Prefab::Load(o.scene);
-    if (!prefab) return 1;
-    prefab->Instantiate();
-  }
-  int frames = o.frames >= 0 ? o.frames : (realtime ? -1 : 600);
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  for (int f = 0; frames < 0 || f < frames; ++f) {
-    script.Feed(f);
-    double dt = 1.0 / 60.0;  // headless frames are fixed, so runs repeat exactly
-    if (realtime) {
-      auto now = Clock::now();
-      if (f > 0) dt = std::chrono::duration<double>(now - last).count();  // the engine caps game time itself
-      last = now;
-    }
-    engine.Frame(dt);
-    if (engine.quitRequested()) break;
-  }
+  ib::GameOptions game;
+  game.headless = ib::Display::headless();
+  game.frames = o.frames;
+  game.input = o.input;
+  game.dataDir = o.dataDir;
+  if (!o.scene.empty()) game.scene = o.scene;
+  game.assetsDir = IB_ASSETS_DIR;
+  game.playChapter = o.playChapter;
+  game.playLevel = o.playLevel;
+  game.solve = o.solve;
+  game.sets = o.sets;
+  ib::GameApp app(engine);
+  if (!app.Boot(game)) return 1;
+  int rc = app.Run();
   if (!o.screenshot.empty() && !ib::Display::SaveScreenshot(o.screenshot)) return 1;
-  return 0;
+  return rc;
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "flow/DevLevelShortcuts.h"
 #include "flow/LevelRunner.h"
@@ -13,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
+#include "platform/Render.h"
 #include "platform/Resources.h"
 #include "platform/Settings.h"
 
@@ -113,21 +113,18 @@ int GameApp::Run() {
   auto last = std::chrono::steady_clock::now();
   for (int f = 0; frames < 0 || f < frames; ++f) {
     script_.Feed(f);
-    double dt = 1.0 / 60.0;
+    double dt = 1.0 / 60.0;  // headless frames are fixed, so runs repeat exactly
     if (!options_.headless) {
-      // A window runs on real time, paced to the target frame rate.
-      double target = 1.0 / std::max(engine_.targetFrameRate, 1);
       auto now = std::chrono::steady_clock::now();
-      double spent = std::chrono::duration<double>(now - last).count();
-      if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
-      now = std::chrono::steady_clock::now();
-      dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+      if (f > 0) dt = std::chrono::duration<double>(now - last).count();  // the engine caps game time itself
       last = now;
     }
     engine_.Frame(dt);
     if (f == 0) {
+      // Headless runs draw on request: draw the first frame so that start-up ends with a picture.
+      if (auto* render = engine_.GetSystem<RenderSystem>(); render && render->framesDrawn() == 0) render->RenderFrame();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kLoaded).count();
-      Log::Info("startup: first frame done at ", EpochNanoseconds(), " ns (", static_cast<int>(ms),
+      Log::Info("startup: first frame rendered at ", EpochNanoseconds(), " ns (", static_cast<int>(ms),
                 " ms after loading)");
     }
     if (engine_.quitRequested()) break;
