@@ -70,7 +70,7 @@ Color Graphic::tint() const {
   if (!fadeSet_) return Color::white();
   if (fade_.duration <= 0) return fade_.to;
   float t = static_cast<float>((Now(fade_.unscaled) - fade_.start) / fade_.duration);
-  return Color::Lerp(fade_.from, fade_.to, Mathf::Clamp01(t));
+  return t >= 1 ? fade_.to : Color::Lerp(fade_.from, fade_.to, Mathf::Clamp01(t));
 }
 
 void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha) {

@@ -1,0 +1,130 @@
+// Widgets drawn by the renderer: above the world, faded by groups, sprites
+// the right way up, fills, clipping and text.
+#include "platform/Camera.h"
+#include "platform/Render.h"
+#include "platform/Sprite.h"
+#include "ui_fixture.h"
+
+namespace ib::uitest {
+namespace {
+
+bool Near(Color a, Color b, float tol = 0.03f) {
+  return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+}
+::testing::AssertionResult PixelIs(const PixelImage& img, int x, int y, Color want) {
+  Color c = img.GetPixel(x, y);
+  if (Near(c, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.r << " " << c.g << " " << c.b
+                                       << ", expected " << want.r << " " << want.g << " " << want.b;
+}
+
+const Color kRed{1, 0, 0}, kBlue{0, 0, 1}, kWhite{1, 1, 1}, kGreen{0, 1, 0}, kYellow{1, 1, 0};
+
+class DrawTest : public UIFixture {
+ protected:
+  void SetUp() override {
+    UIFixture::SetUp();
+    render = engine.GetOrAddSystem<RenderSystem>();
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->backgroundColor = kWhite;
+    // A red square of 4 x 4 world units (about 227 pixels) in the middle of the world.
+    auto tex = std::make_shared<Texture2D>(4, 4, kRed);
+    auto* sr = GameObject::Create("block")->AddComponent<SpriteRenderer>();
+    sr->sprite = Sprite::Create(tex, {0.5f, 0.5f}, 1);
+  }
+  const PixelImage& Draw() {
+    Frame();
+    render->RenderFrame();
+    return render->frame();
+  }
+  RenderSystem* render = nullptr;
+};
+
+TEST_F(DrawTest, ImageDrawsAboveTheWorldAndFadesWithItsGroup) {
+  GameObject* box = Box("box", canvasGo, {0, 0}, {100, 100});
+  box->AddComponent<Image>()->color = kBlue;
+  const PixelImage& img = Draw();
+  EXPECT_TRUE(PixelIs(img, 320, 568, kBlue));
+  EXPECT_TRUE(PixelIs(img, 320 + 80, 568, kRed));  // the world sprite around the image
+  EXPECT_TRUE(PixelIs(img, 20, 20, kWhite));
+
+  box->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  EXPECT_TRUE(PixelIs(Draw(), 320, 568, {0.5f, 0, 0.5f}));
+  canvas->SetEnabled(false);
+  EXPECT_TRUE(PixelIs(Draw(), 320, 568, kRed));
+}
+
+TEST_F(DrawTest, SpriteImageKeepsItsOrientationAndAspect) {
+  // Left half green, right half yellow; bottom row blue to show which way is up.
+  auto tex = std::make_shared<Texture2D>(4, 2, kGreen);
+  tex->filter = Texture2D::Filter::Point;
+  for (int y = 0; y < 2; ++y) tex->SetPixel(2, y, kYellow), tex->SetPixel(3, y, kYellow);
+  tex->SetPixel(0, 0, kBlue);
+  GameObject* box = Box("pic", canvasGo, {0, 0}, {200, 200});  // x 220..420, y 468..668
+  Image* im = box->AddComponent<Image>();
+  im->sprite = Sprite::Create(tex);
+  const PixelImage& a = Draw();
+  EXPECT_TRUE(PixelIs(a, 240, 640, kGreen));
+  EXPECT_TRUE(PixelIs(a, 400, 640, kYellow));
+  EXPECT_TRUE(PixelIs(a, 230, 480, kBlue));
+
+  im->preserveAspect = true;  // 2:1 in a square: 200 x 100, centred
+  const PixelImage& b = Draw();
+  EXPECT_TRUE(PixelIs(b, 240, 600, kGreen));
+  EXPECT_TRUE(PixelIs(b, 240, 640, kRed));  // above the picture: the world shows
+  EXPECT_TRUE(PixelIs(b, 230, 525, kBlue));
+}
+
+TEST_F(DrawTest, FilledImagesDrawOnlyTheirPart) {
+  GameObject* box = Box("fill", canvasGo, {0, 0}, {200, 200});  // centre 320, 568
+  Image* im = box->AddComponent<Image>();
+  im->color = kBlue;
+  im->type = Image::Type::Filled;
+  im->fillAmount = 0.25f;
+  const PixelImage& h = Draw();  // horizontal from the left: x 220..270
+  EXPECT_TRUE(PixelIs(h, 240, 568, kBlue));
+  EXPECT_TRUE(PixelIs(h, 300, 568, kRed));
+
+  im->fillMethod = Image::FillMethod::Radial360;
+  im->fillOrigin = 2;  // from the top, clockwise: the upper-right quarter
+  const PixelImage& r = Draw();
+  EXPECT_TRUE(PixelIs(r, 380, 630, kBlue));
+  EXPECT_TRUE(PixelIs(r, 260, 630, kRed));
+  EXPECT_TRUE(PixelIs(r, 380, 500, kRed));
+  im->fillClockwise = false;  // the upper-left quarter
+  const PixelImage& l = Draw();
+  EXPECT_TRUE(PixelIs(l, 260, 630, kBlue));
+  EXPECT_TRUE(PixelIs(l, 380, 630, kRed));
+}
+
+TEST_F(DrawTest, MasksClipChildrenAndTextDraws) {
+  GameObject* view = Box("view", canvasGo, {0, 0}, {100, 100});
+  view->AddComponent<RectMask2D>();
+  GameObject* big = Box("big", view, {0, 0}, {400, 400});
+  big->AddComponent<Image>()->color = kBlue;
+  const PixelImage& a = Draw();
+  EXPECT_TRUE(PixelIs(a, 320, 568, kBlue));
+  EXPECT_TRUE(PixelIs(a, 320 + 80, 568, kRed));  // outside the mask
+
+  DestroyImmediate(view);
+  GameObject* label = Box("label", canvasGo, {0, 300}, {400, 80});  // y 828..908, over the white sky
+  Text* t = label->AddComponent<Text>();
+  t->text = "Level 12";
+  t->fontSize = 48;
+  t->color = Color::black();
+  t->alignment = TextAnchor::MiddleCenter;
+  const PixelImage& b = Draw();
+  int dark = 0, outside = 0;
+  for (int y = 0; y < 1136; ++y)
+    for (int x = 0; x < 640; ++x) {
+      Color c = b.GetPixel(x, y);
+      if (c.r > 0.5f || y < 700) continue;
+      (x >= 120 && x < 520 && y >= 828 && y < 908 ? dark : outside)++;
+    }
+  EXPECT_GT(dark, 200);
+  EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+}  // namespace ib::uitest

@@ -1,0 +1,206 @@
+// Rectangle layout on the canvas (anchors, pivots, stretching, nesting,
+// screen scaling) and the layout groups.
+#include "ui_fixture.h"
+
+namespace ib::uitest {
+namespace {
+
+using LayoutTest = UIFixture;
+
+struct RectCase {
+  const char* what;
+  int screenW, screenH;
+  float match;
+  Vector2 anchorMin, anchorMax, pivot, pos, sizeDelta;
+  Rect want;  // screen pixels
+};
+
+TEST_F(LayoutTest, AnchoredAndStretchedRectsFollowTheScreen) {
+  const float s75 = 1024.0f / 1136.0f;  // height match on a 768 x 1024 screen
+  const float cw75 = 768.0f / s75;      // that canvas is wider than the reference
+  const RectCase cases[] = {
+      {"centred", 640, 1136, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {220, 518, 200, 100}},
+      {"centred, doubled screen",
+       1280,
+       2272,
+       0,
+       {.5f, .5f},
+       {.5f, .5f},
+       {.5f, .5f},
+       {0, 0},
+       {200, 100},
+       {440, 1036, 400, 200}},
+      {"inset stretch", 640, 1136, 0, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -40}, {20, 20, 600, 1096}},
+      {"inset stretch, doubled", 1280, 2272, 0, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -40}, {40, 40, 1200, 2192}},
+      {"top-left corner", 640, 1136, 0, {0, 1}, {0, 1}, {0, 1}, {10, -10}, {100, 50}, {10, 1076, 100, 50}},
+      {"top-left corner, doubled", 1280, 2272, 0, {0, 1}, {0, 1}, {0, 1}, {10, -10}, {100, 50}, {20, 2152, 200, 100}},
+      {"bottom bar", 640, 1136, 0, {0, 0}, {1, 0}, {.5f, 0}, {0, 0}, {0, 80}, {0, 0, 640, 80}},
+      {"bottom bar, wider canvas", 768, 1024, 1, {0, 0}, {1, 0}, {.5f, 0}, {0, 0}, {0, 80}, {0, 0, 768, 80 * s75}},
+      {"inset stretch, wider canvas",
+       768,
+       1024,
+       1,
+       {0, 0},
+       {1, 1},
+       {.5f, .5f},
+       {0, 0},
+       {-40, -40},
+       {20 * s75, 20 * s75, (cw75 - 40) * s75, 1024 - 40 * s75}},
+      {"right edge keeps its size",
+       768,
+       1024,
+       1,
+       {1, .5f},
+       {1, .5f},
+       {1, .5f},
+       {-20, 0},
+       {100, 100},
+       {768 - 120 * s75, 512 - 50 * s75, 100 * s75, 100 * s75}},
+      // Twice as wide, same height, halfway match: scale sqrt(2) by the log blend.
+      {"log blend",
+       1280,
+       1136,
+       0.5f,
+       {.5f, .5f},
+       {.5f, .5f},
+       {.5f, .5f},
+       {0, 0},
+       {100, 100},
+       {640 - 70.7107f, 568 - 70.7107f, 141.421f, 141.421f}},
+  };
+  for (const RectCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen::SetSize(c.screenW, c.screenH);
+    canvas->matchWidthOrHeight = c.match;
+    GameObject* g = GameObject::Create("w", canvasGo);
+    RectTransform* rt = g->AddRect();
+    rt->anchorMin = c.anchorMin;
+    rt->anchorMax = c.anchorMax;
+    rt->pivot = c.pivot;
+    rt->anchoredPosition = c.pos;
+    rt->sizeDelta = c.sizeDelta;
+    ExpectRect(UILayout::ScreenRect(g), c.want, 0.02f);
+    DestroyImmediate(g);
+  }
+}
+
+TEST_F(LayoutTest, NestedRectsUseTheParentRectAndItsTransform) {
+  GameObject* panel = Box("panel", canvasGo, {100, 0}, {200, 300});
+  GameObject* child = GameObject::Create("fill", panel);  // no rectangle: fills the parent
+  GameObject* corner = Box("corner", panel, {0, 0}, {20, 20});
+  corner->rect()->anchorMin = corner->rect()->anchorMax = {1, 1};
+  corner->rect()->pivot = {1, 1};
+  ExpectRect(UILayout::ScreenRect(child), {320, 418, 200, 300});
+  ExpectRect(UILayout::ScreenRect(corner), {500, 698, 20, 20});
+
+  // Scale acts around the pivot, localPosition adds to the anchored position.
+  panel->transform()->localScale = {2, 2, 1};
+  panel->transform()->localPosition = {0, 10, 0};
+  ExpectRect(UILayout::ScreenRect(child), {220, 278, 400, 600});
+  ExpectRect(UILayout::ScreenRect(corner), {580, 838, 40, 40});
+
+  // A quarter turn about the pivot swaps the screen extents.
+  panel->transform()->localScale = {1, 1, 1};
+  panel->transform()->localPosition = {};
+  panel->transform()->localEulerAngles = {0, 0, 90};
+  ExpectRect(UILayout::ScreenRect(child), {270, 468, 300, 200});
+  EXPECT_TRUE(UILayout::Contains(child, {280, 568}));
+  EXPECT_FALSE(UILayout::Contains(child, {380, 418}));  // inside the unrotated rect only
+
+  EXPECT_EQ(UILayout::CanvasOf(corner), canvas);
+  GameObject* loose = GameObject::Create("loose");
+  EXPECT_FALSE(UILayout::Resolve(loose).onCanvas);
+  EXPECT_EQ(UILayout::CanvasOf(loose), nullptr);
+}
+
+TEST_F(LayoutTest, RowPlacesChildrenByAlignmentPaddingAndSpacing) {
+  GameObject* row = Box("row", canvasGo, {0, 0}, {300, 100});
+  auto* h = row->AddComponent<HorizontalLayoutGroup>();
+  h->padding = {10, 10, 5, 5};
+  h->spacing = 5;
+  h->childAlignment = TextAnchor::MiddleCenter;
+  h->childForceExpandWidth = h->childForceExpandHeight = false;
+  GameObject* kids[4];
+  for (int i = 0; i < 4; ++i) kids[i] = Box("c" + std::to_string(i), row, {}, {50, 20});
+  kids[2]->SetActive(false);  // inactive children take no room
+  LayoutRebuilder::Rebuild(row);
+  // Row rect: x 170..470, y 518..618. Content 50+5+50+5+50 = 160 centred in 280.
+  ExpectRect(UILayout::ScreenRect(kids[0]), {170 + 70, 518 + 40, 50, 20});
+  ExpectRect(UILayout::ScreenRect(kids[1]), {170 + 125, 518 + 40, 50, 20});
+  ExpectRect(UILayout::ScreenRect(kids[3]), {170 + 180, 518 + 40, 50, 20});
+  EXPECT_FLOAT_EQ(h->PreferredSize(0), 180);
+  EXPECT_FLOAT_EQ(h->PreferredSize(1), 30);
+
+  // Controlled and expanded: the free width is shared, heights fill the row.
+  h->childControlWidth = h->childControlHeight = true;
+  h->childForceExpandWidth = h->childForceExpandHeight = true;
+  LayoutRebuilder::Rebuild(row);
+  // Preferred 0 each, 280 - 2 * 5 spacing = 270 shared by three.
+  ExpectRect(UILayout::ScreenRect(kids[0]), {180, 523, 90, 90});
+  ExpectRect(UILayout::ScreenRect(kids[3]), {180 + 95 * 2, 523, 90, 90});
+}
+
+TEST_F(LayoutTest, ColumnWithPreferredSizesAndReverseOrder) {
+  GameObject* col = Box("col", canvasGo, {0, 0}, {200, 400});
+  auto* v = col->AddComponent<VerticalLayoutGroup>();
+  v->spacing = 10;
+  v->childControlWidth = v->childControlHeight = true;
+  v->childForceExpandHeight = false;
+  GameObject* a = Box("a", col, {}, {10, 10});
+  GameObject* b = Box("b", col, {}, {10, 10});
+  a->AddComponent<LayoutElement>()->preferredHeight = 50;
+  b->AddComponent<LayoutElement>()->preferredHeight = 70;
+  LayoutRebuilder::Rebuild(col);
+  // Column rect: x 220..420, top 768. Widths fill, heights preferred, from the top.
+  ExpectRect(UILayout::ScreenRect(a), {220, 768 - 50, 200, 50});
+  ExpectRect(UILayout::ScreenRect(b), {220, 768 - 130, 200, 70});
+  v->reverseArrangement = true;
+  LayoutRebuilder::Rebuild(col);
+  ExpectRect(UILayout::ScreenRect(b), {220, 768 - 70, 200, 70});
+}
+
+TEST_F(LayoutTest, GridFillsRowsAndAFitterGrowsTheContent) {
+  GameObject* content = Box("content", canvasGo, {0, 0}, {320, 0});
+  RectTransform* rt = content->rect();
+  rt->anchorMin = {0.5f, 1};
+  rt->anchorMax = {0.5f, 1};
+  rt->pivot = {0.5f, 1};
+  auto* grid = content->AddComponent<GridLayoutGroup>();
+  grid->cellSize = {100, 100};
+  grid->spacing = {10, 10};
+  content->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  std::vector<GameObject*> tiles;
+  for (int i = 0; i < 7; ++i) tiles.push_back(Box(std::to_string(i), content, {}, {1, 1}));
+  LayoutRebuilder::Rebuild(content);
+  // 3 per row (3 * 100 + 2 * 10 = 320), 3 rows: 320 tall.
+  EXPECT_FLOAT_EQ(UILayout::LocalRect(content).height, 320);
+  // Content: x 160..480, top 1136.
+  ExpectRect(UILayout::ScreenRect(tiles[0]), {160, 1036, 100, 100});
+  ExpectRect(UILayout::ScreenRect(tiles[2]), {380, 1036, 100, 100});
+  ExpectRect(UILayout::ScreenRect(tiles[3]), {160, 926, 100, 100});
+  ExpectRect(UILayout::ScreenRect(tiles[6]), {160, 816, 100, 100});
+
+  // Fixed two columns, filled column-first from the top-right corner.
+  grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+  grid->constraintCount = 2;
+  grid->startCorner = GridLayoutGroup::Corner::UpperRight;
+  grid->childAlignment = TextAnchor::UpperRight;
+  LayoutRebuilder::Rebuild(content);
+  EXPECT_FLOAT_EQ(UILayout::LocalRect(content).height, 4 * 100 + 3 * 10);
+  ExpectRect(UILayout::ScreenRect(tiles[0]), {380, 1036, 100, 100});
+  ExpectRect(UILayout::ScreenRect(tiles[1]), {270, 1036, 100, 100});
+  ExpectRect(UILayout::ScreenRect(tiles[2]), {380, 926, 100, 100});
+}
+
+TEST_F(LayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {
+  GameObject* row = Box("row", canvasGo, {0, 0}, {300, 100});
+  row->AddComponent<HorizontalLayoutGroup>()->childForceExpandWidth = false;
+  int clicks = 0;
+  Box("spacer", row, {}, {200, 100});
+  MakeButton("late", row, {}, {100, 100}, &clicks);  // placed right of the spacer by the frame's layout
+  Tap({170 + 250, 568});
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace ib::uitest
