@@ -8,7 +8,7 @@
 namespace ib {
 
 struct ActorHooks {
-  std::function<void()> hintLoseLevel;                  ///< HintMgr.LoseLevel: a loss that reloads the level
+  std::function<void()> hintLoseLevel;                 ///< HintMgr.LoseLevel: a loss that reloads the level
   std::function<void(const std::string&)> soundEvent;  ///< GameSound.EventPlay("ELECTRIC", "BREAKINGGLASS")
   std::function<void()> vibrate;                       ///< PhoneVibrate.Vibrate
   std::function<void(int)> gameViewSetOldStar;         ///< UIGameView.oldStarValue before a win

@@ -21,10 +21,15 @@ class Boli : public Component {
 
   /// Play started: the pane may break from now on.
   void CanStartBroke() { canbroke = true; }
+  /// A touch after play started cracks the pane (the first step of a contact counts too).
+  void OnCollisionEnter2D(const Collision2D& c) override;
   void OnCollisionStay2D(const Collision2D& c) override;
   void BoliBroke();
   /// Hides the glass and the frame and lets everything through.
   void Visiable();
+
+ private:
+  void Touched();
 };
 
 }  // namespace ib

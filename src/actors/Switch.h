@@ -47,6 +47,7 @@ class Switch : public Biaoqing {
 
  private:
   void Meet(Collider2D* other);
+  bool met_ = false;  // the meeting ends the level once, also in test-scene mode
 };
 
 }  // namespace ib

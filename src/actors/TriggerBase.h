@@ -27,6 +27,9 @@ class TriggerBase : public Component {
   /// False for a second component of exactly this class on the object, or
   /// when the object has no 2D collider.
   virtual bool Check();
+
+ private:
+  bool selfRemoved_ = false;
 };
 
 /// Ends the level when the boy's body runs into it while it is on.

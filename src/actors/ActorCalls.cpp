@@ -1,0 +1,54 @@
+#include "actors/ActorCalls.h"
+
+#include "actors/ActorHooks.h"
+#include "flow/GameController.h"
+#include "flow/GameHooks.h"
+#include "flow/Level.h"
+#include "platform/Engine.h"
+
+namespace ib {
+
+ActorHooks& ActorHooks::Get() {
+  static ActorHooks hooks;
+  return hooks;
+}
+
+void ActorHooks::Reset() { Get() = ActorHooks(); }
+
+namespace actors {
+
+Level* CurrentLevel() {
+  GameController* gc = GameController::Instance.get();
+  return gc ? gc->level() : nullptr;
+}
+
+bool TestScene() {
+  GameController* gc = GameController::Instance.get();
+  return gc && gc->testscene;
+}
+
+bool LevelEnded() {
+  Level* l = CurrentLevel();
+  return l && l->GetEndState();
+}
+
+void RestartLevel(const std::string& reason) {
+  GameHooks::SetStageData(Time::time(), reason);
+  if (GameController* gc = GameController::Instance.get()) gc->EnterCurrentLevel(true);
+  if (auto& h = ActorHooks::Get().hintLoseLevel) h();
+}
+
+void SettlementSound(const std::string& state) {
+  if (auto& h = GameHooks::Get().soundSettlement) h(state);
+}
+
+void BoySound(const std::string& state) {
+  if (auto& h = GameHooks::Get().soundBoy) h(state);
+}
+
+void EventSound(const std::string& state) {
+  if (auto& h = ActorHooks::Get().soundEvent) h(state);
+}
+
+}  // namespace actors
+}  // namespace ib
