@@ -281,10 +281,11 @@ void WriteJson(Binding& b, int key) {
   if (!ok) Log::Error("Animation key for ", ctx.Where(b.field->name), " (key ", key, "): ", err);
 }
 
-void PoseMixer::Add(Binding& b, float clipTime, float weight) {
+void PoseMixer::Add(Binding& b, float clipTime, float weight, bool merge) {
   if (weight <= 0 || !b.go) return;
   Entry* e = nullptr;
-  for (auto& x : entries_) {
+  for (size_t i = 0; merge && i < entries_.size(); ++i) {
+    Entry& x = entries_[i];
     const Binding& o = *x.binding;
     if (o.go.raw() == b.go.raw() && o.comp.raw() == b.comp.raw() && o.kind == b.kind && o.field == b.field &&
         o.channel == b.channel && o.shared == b.shared && o.materialProperty == b.materialProperty) {

@@ -56,7 +56,9 @@ struct ClipBinding {
 /// them: numbers as the weighted mean, step and JSON values from the heaviest clip.
 class PoseMixer {
  public:
-  void Add(Binding& b, float clipTime, float weight);
+  /// `merge`: other clips may animate the same targets (a blend); a single
+  /// clip's curves go straight in.
+  void Add(Binding& b, float clipTime, float weight, bool merge = false);
   /// Keeps what owns the added bindings and curves alive until Apply has
   /// written them, even if a callback run by a write destroys their owner.
   void Keep(std::shared_ptr<const void> owner) { keep_.push_back(std::move(owner)); }

@@ -437,7 +437,7 @@ void Animator::Pose() {
         it =
             r.bindings.emplace(w.clip, std::make_shared<anim::ClipBinding>(anim::ClipBinding::Bind(*w.clip, go))).first;
       float t = w.clip->LocalTime(ly.norm * w.clip->length);
-      for (auto& b : it->second->bindings) r.mixer.Add(b, t, w.weight);
+      for (auto& b : it->second->bindings) r.mixer.Add(b, t, w.weight, clips.size() > 1);
       r.mixer.Keep(it->second);
     }
     r.mixer.Keep(ctl);

@@ -442,7 +442,7 @@ void PlayableDirector::EvaluateAt(double prev, double t, bool playing, bool jump
           r.mixer.Apply();
           break;
         }
-        if (!playing) break;
+        if (!playing || !alive()) break;
         // Clip events passed in this step, on the animated object.
         for (const TimelineClip& c : tr.clips) {
           if (prev > c.end() || t < c.start || c.clip->events.empty()) continue;
