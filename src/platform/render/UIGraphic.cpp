@@ -304,7 +304,15 @@ Text::Layout Text::LayoutIn(Vector2 size) const {
   std::vector<std::string> lines;
   if (resizeTextForBestFit) {
     // The largest size at which every line fits the width and all lines the height.
+    // A size at which a word would be cut in two does not fit either.
+    std::vector<std::string> words;
+    if (wrap)
+      for (auto& para : BreakLines(text, 1, 0, false))
+        for (auto& w : Words(para))
+          if (w[0] != ' ') words.push_back(w);
     auto fits = [&](int s, std::vector<std::string>& ls) {
+      for (auto& w : words)
+        if (MeasureWidth(w, static_cast<float>(s)) > size.x + 0.01f) return false;
       ls = linesAt(s);
       if (static_cast<float>(ls.size()) * LineHeight(static_cast<float>(s)) * lineSpacing > size.y + 0.01f)
         return false;

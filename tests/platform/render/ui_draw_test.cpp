@@ -20,7 +20,7 @@ bool Near(Color a, Color b, float tol = 0.03f) {
 
 const Color kRed{1, 0, 0}, kBlue{0, 0, 1}, kWhite{1, 1, 1}, kGreen{0, 1, 0}, kYellow{1, 1, 0};
 
-class DrawTest : public UIFixture {
+class UIDrawTest : public UIFixture {
  protected:
   void SetUp() override {
     UIFixture::SetUp();
@@ -41,7 +41,7 @@ class DrawTest : public UIFixture {
   RenderSystem* render = nullptr;
 };
 
-TEST_F(DrawTest, ImageDrawsAboveTheWorldAndFadesWithItsGroup) {
+TEST_F(UIDrawTest, ImageDrawsAboveTheWorldAndFadesWithItsGroup) {
   GameObject* box = Box("box", canvasGo, {0, 0}, {100, 100});
   box->AddComponent<Image>()->color = kBlue;
   const PixelImage& img = Draw();
@@ -55,7 +55,7 @@ TEST_F(DrawTest, ImageDrawsAboveTheWorldAndFadesWithItsGroup) {
   EXPECT_TRUE(PixelIs(Draw(), 320, 568, kRed));
 }
 
-TEST_F(DrawTest, SpriteImageKeepsItsOrientationAndAspect) {
+TEST_F(UIDrawTest, SpriteImageKeepsItsOrientationAndAspect) {
   // Left half green, right half yellow; bottom row blue to show which way is up.
   auto tex = std::make_shared<Texture2D>(4, 2, kGreen);
   tex->filter = Texture2D::Filter::Point;
@@ -76,7 +76,7 @@ TEST_F(DrawTest, SpriteImageKeepsItsOrientationAndAspect) {
   EXPECT_TRUE(PixelIs(b, 230, 525, kBlue));
 }
 
-TEST_F(DrawTest, FilledImagesDrawOnlyTheirPart) {
+TEST_F(UIDrawTest, FilledImagesDrawOnlyTheirPart) {
   GameObject* box = Box("fill", canvasGo, {0, 0}, {200, 200});  // centre 320, 568
   Image* im = box->AddComponent<Image>();
   im->color = kBlue;
@@ -98,7 +98,7 @@ TEST_F(DrawTest, FilledImagesDrawOnlyTheirPart) {
   EXPECT_TRUE(PixelIs(l, 380, 630, kRed));
 }
 
-TEST_F(DrawTest, MasksClipChildrenAndTextDraws) {
+TEST_F(UIDrawTest, MasksClipChildrenAndTextDraws) {
   GameObject* view = Box("view", canvasGo, {0, 0}, {100, 100});
   view->AddComponent<RectMask2D>();
   GameObject* big = Box("big", view, {0, 0}, {400, 400});

@@ -76,7 +76,7 @@ const char* kScreen = R"({
   ]
 })";
 
-class DriverTest : public ::testing::Test {
+class UIDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Input::Reset();
@@ -93,7 +93,7 @@ class DriverTest : public ::testing::Test {
   UITestDriver ui{engine};
 };
 
-TEST_F(DriverTest, ClickingStartShowsTheNextScreen) {
+TEST_F(UIDriverTest, ClickingStartShowsTheNextScreen) {
   EXPECT_TRUE(ui.IsVisible("UILogo/btnStart"));
   EXPECT_FALSE(ui.IsVisible("UIStartView"));
   EXPECT_EQ(ui.TextOf("UILogo/btnStart"), "Start");
@@ -109,7 +109,7 @@ TEST_F(DriverTest, ClickingStartShowsTheNextScreen) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "UILogo/btnStart"));
 }
 
-TEST_F(DriverTest, TypedNameEndsTheEditWithReturn) {
+TEST_F(UIDriverTest, TypedNameEndsTheEditWithReturn) {
   ASSERT_TRUE(ui.Type("inputName", "Alexandra Smith", true));
   EXPECT_EQ(ui.TextOf("inputName"), "Alexandr");  // the field's limit of 8
   EXPECT_EQ(ui.TextOf("UILogo/txtName"), "Hi Alexandr");
@@ -117,7 +117,7 @@ TEST_F(DriverTest, TypedNameEndsTheEditWithReturn) {
   EXPECT_EQ(ui.TextOf("inputName"), "Alexandr");  // no longer focused
 }
 
-TEST_F(DriverTest, DragScrollsTheGridAndMaskedTilesAreNotVisible) {
+TEST_F(UIDriverTest, DragScrollsTheGridAndMaskedTilesAreNotVisible) {
   ASSERT_TRUE(ui.Click("btnStart"));
   // Two 140 cells a row in 300, eight tiles: four rows.
   GameObject* content = ui.Find("UIStartView/view/Content");
@@ -131,7 +131,7 @@ TEST_F(DriverTest, DragScrollsTheGridAndMaskedTilesAreNotVisible) {
   EXPECT_FALSE(ui.IsVisible("Content/0"));
 }
 
-TEST_F(DriverTest, ClickReportsAWidgetCoveredByAnother) {
+TEST_F(UIDriverTest, ClickReportsAWidgetCoveredByAnother) {
   GameObject* popup = GameObject::Create("Popup");
   popup->AddComponent<Canvas>()->sortingOrder = 10;
   GameObject* shade = GameObject::Create("shade", popup);
@@ -142,7 +142,7 @@ TEST_F(DriverTest, ClickReportsAWidgetCoveredByAnother) {
   EXPECT_EQ(root->FindChild("UILogo")->GetComponent<TestLogoView>()->starts, 0);
 }
 
-TEST_F(DriverTest, CopiesKeepAuthoredFieldsButNotListeners) {
+TEST_F(UIDriverTest, CopiesKeepAuthoredFieldsButNotListeners) {
   GameObject* btn = root->FindChild("UILogo/btnStart");
   Button* b = btn->GetComponent<Button>();
   b->SetInteractable(false);

@@ -6,9 +6,9 @@
 namespace ib::uitest {
 namespace {
 
-using EventsTest = UIFixture;
+using UIEventsTest = UIFixture;
 
-TEST_F(EventsTest, ClickIsAReleaseOverTheWidgetThatTookThePress) {
+TEST_F(UIEventsTest, ClickIsAReleaseOverTheWidgetThatTookThePress) {
   int a = 0, b = 0;
   MakeButton("a", canvasGo, {-100, 0}, {100, 100}, &a);
   MakeButton("b", canvasGo, {100, 0}, {100, 100}, &b);
@@ -42,7 +42,7 @@ TEST_F(EventsTest, ClickIsAReleaseOverTheWidgetThatTookThePress) {
   EXPECT_EQ(b, 1);
 }
 
-TEST_F(EventsTest, TopmostWidgetTakesTheClickAcrossCanvasesAndSiblings) {
+TEST_F(UIEventsTest, TopmostWidgetTakesTheClickAcrossCanvasesAndSiblings) {
   int under = 0, over = 0, other = 0;
   MakeButton("under", canvasGo, {0, 0}, {200, 200}, &under);
   MakeButton("over", canvasGo, {50, 0}, {200, 200}, &over);  // later sibling: drawn on top
@@ -77,7 +77,7 @@ TEST_F(EventsTest, TopmostWidgetTakesTheClickAcrossCanvasesAndSiblings) {
   EXPECT_EQ(EventSystem::current()->RaycastAll(At({0, 0})).size(), 3u);
 }
 
-TEST_F(EventsTest, PointerOverWidgetIsTrackedPerPointer) {
+TEST_F(UIEventsTest, PointerOverWidgetIsTrackedPerPointer) {
   MakeButton("b", canvasGo, {0, 0}, {100, 100});
   Down(At({0, 0}), 0);
   Down(At({0, 400}), 1);
@@ -110,7 +110,7 @@ TEST_F(EventsTest, PointerOverWidgetIsTrackedPerPointer) {
   EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
 }
 
-TEST_F(EventsTest, PointerOverIsKnownToScriptsInTheSameFrame) {
+TEST_F(UIEventsTest, PointerOverIsKnownToScriptsInTheSameFrame) {
   MakeButton("b", canvasGo, {0, 0}, {100, 100});
   struct Probe : Component {
     bool seen = false;
@@ -122,7 +122,7 @@ TEST_F(EventsTest, PointerOverIsKnownToScriptsInTheSameFrame) {
   EXPECT_TRUE(p->seen);
 }
 
-TEST_F(EventsTest, NonInteractableButtonIgnoresClicksAndStillCoversWhatIsBelow) {
+TEST_F(UIEventsTest, NonInteractableButtonIgnoresClicksAndStillCoversWhatIsBelow) {
   int below = 0, top = 0;
   MakeButton("below", canvasGo, {0, 0}, {200, 200}, &below);
   Button* b = MakeButton("top", canvasGo, {0, 0}, {100, 100}, &top);
@@ -140,7 +140,7 @@ TEST_F(EventsTest, NonInteractableButtonIgnoresClicksAndStillCoversWhatIsBelow) 
   EXPECT_EQ(top, 1);
 }
 
-TEST_F(EventsTest, CanvasGroupsBlockLockAndFade) {
+TEST_F(UIEventsTest, CanvasGroupsBlockLockAndFade) {
   int below = 0, inGroup = 0;
   MakeButton("below", canvasGo, {0, 0}, {300, 300}, &below);
   GameObject* panel = Box("panel", canvasGo, {0, 0}, {200, 200});
@@ -174,7 +174,7 @@ TEST_F(EventsTest, CanvasGroupsBlockLockAndFade) {
   EXPECT_TRUE(CanvasGroup::InteractableAt(inner));
 }
 
-TEST_F(EventsTest, TintFollowsPressAndHover) {
+TEST_F(UIEventsTest, TintFollowsPressAndHover) {
   Button* b = MakeButton("b", canvasGo, {0, 0}, {100, 100});
   b->colors.fadeDuration = 0;
   Graphic* g = b->targetGraphic.get();
@@ -195,7 +195,7 @@ TEST_F(EventsTest, TintFollowsPressAndHover) {
   EXPECT_EQ(b->currentState(), Selectable::State::Normal);
 }
 
-TEST_F(EventsTest, MouseClicksWhenNoFingerIsDown) {
+TEST_F(UIEventsTest, MouseClicksWhenNoFingerIsDown) {
   int clicks = 0;
   MakeButton("b", canvasGo, {0, 0}, {100, 100}, &clicks);
   Push(InputEvent::MouseDown, At({0, 0}));
@@ -213,7 +213,7 @@ TEST_F(EventsTest, MouseClicksWhenNoFingerIsDown) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(EventsTest, TwoFingersClickTwoButtons) {
+TEST_F(UIEventsTest, TwoFingersClickTwoButtons) {
   int a = 0, b = 0;
   MakeButton("a", canvasGo, {-150, 0}, {100, 100}, &a);
   MakeButton("b", canvasGo, {150, 0}, {100, 100}, &b);
@@ -227,7 +227,7 @@ TEST_F(EventsTest, TwoFingersClickTwoButtons) {
   EXPECT_EQ(b, 1);
 }
 
-TEST_F(EventsTest, DragOnAButtonInAScrollViewScrollsInsteadOfClicking) {
+TEST_F(UIEventsTest, DragOnAButtonInAScrollViewScrollsInsteadOfClicking) {
   GameObject* view = Box("view", canvasGo, {0, 0}, {300, 400});
   view->AddComponent<Image>();
   view->AddComponent<RectMask2D>();
@@ -248,7 +248,7 @@ TEST_F(EventsTest, DragOnAButtonInAScrollViewScrollsInsteadOfClicking) {
   EXPECT_NEAR(content->rect()->anchoredPosition.y, 60, 0.01f);
 }
 
-TEST_F(EventsTest, HandlersMayDestroyWidgetsDuringEvents) {
+TEST_F(UIEventsTest, HandlersMayDestroyWidgetsDuringEvents) {
   Button* a = MakeButton("a", canvasGo, {0, 0}, {100, 100});
   Button* b = MakeButton("b", canvasGo, {0, 0}, {100, 100});
   GameObject* aGo = a->gameObject();

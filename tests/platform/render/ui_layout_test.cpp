@@ -5,7 +5,7 @@
 namespace ib::uitest {
 namespace {
 
-using LayoutTest = UIFixture;
+using UILayoutTest = UIFixture;
 
 struct RectCase {
   const char* what;
@@ -15,7 +15,7 @@ struct RectCase {
   Rect want;  // screen pixels
 };
 
-TEST_F(LayoutTest, AnchoredAndStretchedRectsFollowTheScreen) {
+TEST_F(UILayoutTest, AnchoredAndStretchedRectsFollowTheScreen) {
   const float s75 = 1024.0f / 1136.0f;  // height match on a 768 x 1024 screen
   const float cw75 = 768.0f / s75;      // that canvas is wider than the reference
   const RectCase cases[] = {
@@ -84,7 +84,7 @@ TEST_F(LayoutTest, AnchoredAndStretchedRectsFollowTheScreen) {
   }
 }
 
-TEST_F(LayoutTest, NestedRectsUseTheParentRectAndItsTransform) {
+TEST_F(UILayoutTest, NestedRectsUseTheParentRectAndItsTransform) {
   GameObject* panel = Box("panel", canvasGo, {100, 0}, {200, 300});
   GameObject* child = GameObject::Create("fill", panel);  // no rectangle: fills the parent
   GameObject* corner = Box("corner", panel, {0, 0}, {20, 20});
@@ -113,7 +113,7 @@ TEST_F(LayoutTest, NestedRectsUseTheParentRectAndItsTransform) {
   EXPECT_EQ(UILayout::CanvasOf(loose), nullptr);
 }
 
-TEST_F(LayoutTest, RowPlacesChildrenByAlignmentPaddingAndSpacing) {
+TEST_F(UILayoutTest, RowPlacesChildrenByAlignmentPaddingAndSpacing) {
   GameObject* row = Box("row", canvasGo, {0, 0}, {300, 100});
   auto* h = row->AddComponent<HorizontalLayoutGroup>();
   h->padding = {10, 10, 5, 5};
@@ -140,7 +140,7 @@ TEST_F(LayoutTest, RowPlacesChildrenByAlignmentPaddingAndSpacing) {
   ExpectRect(UILayout::ScreenRect(kids[3]), {180 + 95 * 2, 523, 90, 90});
 }
 
-TEST_F(LayoutTest, ColumnWithPreferredSizesAndReverseOrder) {
+TEST_F(UILayoutTest, ColumnWithPreferredSizesAndReverseOrder) {
   GameObject* col = Box("col", canvasGo, {0, 0}, {200, 400});
   auto* v = col->AddComponent<VerticalLayoutGroup>();
   v->spacing = 10;
@@ -159,7 +159,7 @@ TEST_F(LayoutTest, ColumnWithPreferredSizesAndReverseOrder) {
   ExpectRect(UILayout::ScreenRect(b), {220, 768 - 70, 200, 70});
 }
 
-TEST_F(LayoutTest, GridFillsRowsAndAFitterGrowsTheContent) {
+TEST_F(UILayoutTest, GridFillsRowsAndAFitterGrowsTheContent) {
   GameObject* content = Box("content", canvasGo, {0, 0}, {320, 0});
   RectTransform* rt = content->rect();
   rt->anchorMin = {0.5f, 1};
@@ -192,7 +192,7 @@ TEST_F(LayoutTest, GridFillsRowsAndAFitterGrowsTheContent) {
   ExpectRect(UILayout::ScreenRect(tiles[2]), {380, 926, 100, 100});
 }
 
-TEST_F(LayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {
+TEST_F(UILayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {
   GameObject* row = Box("row", canvasGo, {0, 0}, {300, 100});
   row->AddComponent<HorizontalLayoutGroup>()->childForceExpandWidth = false;
   int clicks = 0;

@@ -6,7 +6,7 @@
 namespace ib::uitest {
 namespace {
 
-using WidgetsTest = UIFixture;
+using UIWidgetsTest = UIFixture;
 
 Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 pos, ToggleGroup* group = nullptr) {
   GameObject* g = UIFixture::Box(name, parent, pos, {80, 80});
@@ -20,7 +20,7 @@ Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 pos, Tog
   return t;
 }
 
-TEST_F(WidgetsTest, ToggleFlipsOnClickAndShowsItsCheck) {
+TEST_F(UIWidgetsTest, ToggleFlipsOnClickAndShowsItsCheck) {
   Toggle* t = MakeToggle("t", canvasGo, {0, 0});
   std::vector<bool> seen;
   t->onValueChanged.AddListener([&](bool v) { seen.push_back(v); });
@@ -38,7 +38,7 @@ TEST_F(WidgetsTest, ToggleFlipsOnClickAndShowsItsCheck) {
   EXPECT_FLOAT_EQ(t->graphic->tint().a, 1);
 }
 
-TEST_F(WidgetsTest, ToggleGroupKeepsOneOn) {
+TEST_F(UIWidgetsTest, ToggleGroupKeepsOneOn) {
   ToggleGroup* group = canvasGo->AddComponent<ToggleGroup>();
   Toggle* a = MakeToggle("a", canvasGo, {-100, 0}, group);
   Toggle* b = MakeToggle("b", canvasGo, {100, 0}, group);
@@ -59,7 +59,7 @@ TEST_F(WidgetsTest, ToggleGroupKeepsOneOn) {
   EXPECT_FALSE(group->AnyTogglesOn());
 }
 
-TEST_F(WidgetsTest, SliderFollowsThePointerAndClamps) {
+TEST_F(UIWidgetsTest, SliderFollowsThePointerAndClamps) {
   GameObject* g = Box("slider", canvasGo, {0, 0}, {200, 20});  // x 220..420
   g->AddComponent<Image>();
   GameObject* fill = Box("fill", g, {}, {0, 0});
@@ -97,7 +97,7 @@ TEST_F(WidgetsTest, SliderFollowsThePointerAndClamps) {
   EXPECT_FLOAT_EQ(s->value(), 0);
 }
 
-TEST_F(WidgetsTest, SliderHandleKeepsItsGrabPoint) {
+TEST_F(UIWidgetsTest, SliderHandleKeepsItsGrabPoint) {
   GameObject* g = Box("slider", canvasGo, {0, 0}, {200, 20});
   g->AddComponent<Image>();
   GameObject* area = GameObject::Create("area", g);  // fills the slider
@@ -135,7 +135,7 @@ Field MakeField(GameObject* parent, Vector2 pos) {
   return {f, label, hint};
 }
 
-TEST_F(WidgetsTest, InputFieldTakesTypedTextWhileFocused) {
+TEST_F(UIWidgetsTest, InputFieldTakesTypedTextWhileFocused) {
   Field fx = MakeField(canvasGo, {0, 0});
   InputField* f = fx.field;
   std::vector<std::string> changes, ends;
@@ -196,7 +196,7 @@ TEST_F(WidgetsTest, InputFieldTakesTypedTextWhileFocused) {
   EXPECT_FALSE(f->isFocused());
 }
 
-TEST_F(WidgetsTest, InputFieldFiltersByContentTypeAndCountsCharacters) {
+TEST_F(UIWidgetsTest, InputFieldFiltersByContentTypeAndCountsCharacters) {
   InputField* f = MakeField(canvasGo, {0, 0}).field;
   struct Case {
     InputField::ContentType type;
@@ -246,7 +246,7 @@ List MakeList(GameObject* parent, float contentHeight) {
 
 float Y(const List& l) { return l.content->rect()->anchoredPosition.y; }
 
-TEST_F(WidgetsTest, ScrollViewDragsAndClampsAtItsEnds) {
+TEST_F(UIWidgetsTest, ScrollViewDragsAndClampsAtItsEnds) {
   List l = MakeList(canvasGo, 1000);
   l.sr->movementType = ScrollRect::MovementType::Clamped;
   l.sr->inertia = false;
@@ -273,7 +273,7 @@ TEST_F(WidgetsTest, ScrollViewDragsAndClampsAtItsEnds) {
   EXPECT_NEAR(Y(small), 0, 0.01f);
 }
 
-TEST_F(WidgetsTest, ScrollViewGlidesAfterAFlingAndSlowsToAStop) {
+TEST_F(UIWidgetsTest, ScrollViewGlidesAfterAFlingAndSlowsToAStop) {
   List l = MakeList(canvasGo, 4000);
   l.sr->movementType = ScrollRect::MovementType::Clamped;
   Swipe(At({0, -100}), At({0, 50}), 5);  // 30 px a frame
@@ -304,7 +304,7 @@ TEST_F(WidgetsTest, ScrollViewGlidesAfterAFlingAndSlowsToAStop) {
   Frame();
 }
 
-TEST_F(WidgetsTest, ClampedGlideStopsAtTheEndAndElasticSpringsBack) {
+TEST_F(UIWidgetsTest, ClampedGlideStopsAtTheEndAndElasticSpringsBack) {
   List l = MakeList(canvasGo, 1000);
   l.sr->movementType = ScrollRect::MovementType::Clamped;
   Swipe(At({0, -100}), At({0, 200}), 5);  // a hard fling towards the bottom end
@@ -334,7 +334,7 @@ TEST_F(WidgetsTest, ClampedGlideStopsAtTheEndAndElasticSpringsBack) {
   EXPECT_NEAR(Y(l), 0, 0.05f);
 }
 
-TEST_F(WidgetsTest, ScrollViewSnapsToAChildByCode) {
+TEST_F(UIWidgetsTest, ScrollViewSnapsToAChildByCode) {
   List l = MakeList(canvasGo, 1000);
   auto item = [&](float fromTop) {
     GameObject* g = Box("item", l.content, {0, -fromTop}, {300, 100});
