@@ -25,9 +25,10 @@ struct MixerState {
   bool warnedBusy = false;
 };
 
+// Never destroyed: cached clips may outlive every other static at exit.
 MixerState& M() {
-  static MixerState m;
-  return m;
+  static MixerState* m = new MixerState;
+  return *m;
 }
 
 uint32_t U32(const std::string& b, size_t at) {

@@ -206,7 +206,6 @@ struct PlayableDirector::Runtime {
   bool jumped = false;  // SetTime since the last evaluation
   double jumpFrom = 0;
   unsigned serial = 0;  // changes on Stop, Play from stopped, SetTime: stops a running evaluation
-  bool awoken = false;
   std::set<std::string> warned;
 };
 
@@ -483,7 +482,6 @@ void PlayableDirector::EvaluateAt(double prev, double t, bool playing, bool jump
 }
 
 void PlayableDirector::Awake() {
-  rt_->awoken = true;
   if (state_ == PlayState::Stopped) time_ = initialTime;
   if (playOnAwake && playableAsset) Play();
 }
