@@ -455,8 +455,6 @@ void Animator::OnEnable() {
   rt_->enabledOnce = true;
 }
 
-void Animator::OnDisable() {}
-void Animator::OnDestroy() {}
 
 // ---- the system --------------------------------------------------------------
 

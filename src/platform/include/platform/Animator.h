@@ -193,8 +193,6 @@ class Animator : public Component {
   Animator();
   ~Animator() override;
   void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 
  private:
   struct Runtime;
