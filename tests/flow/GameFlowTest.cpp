@@ -1,0 +1,295 @@
+// The level flow of the game controller: start-up choice, entering levels,
+// advancing, winning, rank uploads, ads and switches.
+#include <gtest/gtest.h>
+
+#include "FlowFixture.h"
+#include "platform/ImageIO.h"
+#include "platform/Log.h"
+
+namespace ib::test {
+namespace {
+
+class GameFlow : public FlowFixture {
+ protected:
+  /// Enters a level and runs frames until it has loaded.
+  Level* Enter(GameController* c, int chap, int level) {
+    int before = c->GameLevelMgr->enterCount;
+    c->EnterLevel(chap, level, true);
+    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+    return c->level();
+  }
+  Level* Next(GameController* c) {
+    int before = c->GameLevelMgr->enterCount;
+    c->EnterNextLevel();
+    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+    return c->level();
+  }
+  void WinWith(GameController* c, int stars) {
+    c->SetCurrStar(stars);
+    c->Win();
+  }
+  int LevelObjects() {
+    int n = 0;
+    for (auto& r : engine_->roots())
+      if (r->GetComponent<Level>()) ++n;
+    return n;
+  }
+};
+
+TEST_F(GameFlow, StartEntersTheFirstLevelWithoutStarsBelowTheTitleLevel) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = 2;
+  PlayerPrefs::SetInt("level_0_0", 2);
+  PlayerPrefs::SetInt("maxLevelKey", 1);
+  std::vector<bool> logo;
+  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
+  GameController* c = MakeController(config);
+  Level* level = WaitForLevel(c);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->gameObject()->name, "level1(Clone)");
+  EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
+  EXPECT_EQ(logo, std::vector<bool>{false});
+}
+
+TEST_F(GameFlow, StartShowsTheTitleScreenFromTheTitleLevelOnAndLoadsNothing) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = 2;
+  PlayerPrefs::SetInt("maxLevelKey", 2);
+  std::vector<bool> logo;
+  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
+  GameController* c = MakeController(config);
+  Frames(10);
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_EQ(LevelObjects(), 0);
+  EXPECT_EQ(logo, std::vector<bool>{true});
+}
+
+TEST_F(GameFlow, TestSceneModeNeitherStartsScreensNorEntersALevel) {
+  auto config = MakeConfig({2});
+  int screens = 0, switches = 0;
+  GameHooks::Get().uiMgrOnStart = [&] { ++screens; };
+  GameHooks::Get().requestSwitchData = [&] { ++switches; };
+  GameController* c = MakeController(config, /*testscene=*/true);
+  Frames(10);
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_EQ(screens, 0);
+  EXPECT_EQ(switches, 0);
+  EXPECT_TRUE(c->CheckFunSwitch(GameController::EFunctionSwitch::eAd));
+}
+
+TEST_F(GameFlow, ALevelIndexPastTheChapterEndEntersLevelZero) {
+  auto config = MakeConfig({5});
+  config->startLogoLevel = -1;  // title screen: no direct entry
+  GameController* c = MakeController(config);
+  Level* level = Enter(c, 0, 7);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->gameObject()->name, "level0(Clone)");
+  EXPECT_EQ(c->GetCurrentLevelIndex(), 0);
+  EXPECT_EQ(c->GetCurLevelNo(), 0);
+}
+
+TEST_F(GameFlow, EnteringAChapterThatDoesNotExistKeepsTheLevelAndLogs) {
+  auto config = MakeConfig({2});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  Level* level = Enter(c, 0, 1);
+  LogCapture log;
+  c->EnterLevel(4, 0, true);
+  c->EnterLevel(-1, 0, true);
+  Frames(5);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "chapter 4"));
+  EXPECT_EQ(c->level(), level);
+  EXPECT_EQ(c->GetCurrentChapIndex(), 0);
+  EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
+}
+
+TEST_F(GameFlow, OnlyTheLastOfOverlappingLevelRequestsAppears) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  c->EnterLevel(0, 0, true);
+  c->EnterLevel(0, 2, true);
+  Frames(30);
+  ASSERT_NE(c->level(), nullptr);
+  EXPECT_EQ(c->level()->gameObject()->name, "level2(Clone)");
+  EXPECT_EQ(LevelObjects(), 1);
+}
+
+TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) {
+  auto config = MakeConfig({2, 1});
+  config->startLogoLevel = -1;
+  std::vector<bool> logo;
+  int viewHidden = 0;
+  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
+  GameHooks::Get().gameViewHide = [&] { ++viewHidden; };
+  GameController* c = MakeController(config);
+  logo.clear();
+  Enter(c, 0, 0);
+  ASSERT_NE(Next(c), nullptr);
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
+  Level* first = Next(c);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(c->GetCurLevelNo(), 100);
+  EXPECT_EQ(first->gameObject()->name, "level0(Clone)");
+
+  c->EnterNextLevel();  // past the last level of the game
+  Frames(10);
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_EQ(LevelObjects(), 0);
+  EXPECT_EQ(logo, std::vector<bool>{true});
+  EXPECT_EQ(viewHidden, 1);
+  EXPECT_EQ(c->GetCurLevelNo(), 100);  // where the player was stays known
+}
+
+TEST_F(GameFlow, WinsKeepTheBestStarsAndFeedTheRewardBoxWithTheGain) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = -1;
+  std::vector<bool> firstWins;
+  GameHooks::Get().levelBoxFirstWin = [&](bool first) { firstWins.push_back(first); };
+  GameController* c = MakeController(config);
+  Enter(c, 0, 1);
+
+  struct Case {
+    int currStar, stored, box;
+  } cases[] = {{0, 1, 1}, {3, 3, 3}, {2, 3, 3}};
+  for (const Case& k : cases) {
+    WinWith(c, k.currStar);
+    EXPECT_EQ(DataMgr::GetLevelStar(0, 1), k.stored) << "win with " << k.currStar;
+    EXPECT_EQ(DataMgr::OnGetRwardBoxStar(), k.box) << "win with " << k.currStar;
+  }
+  EXPECT_EQ(firstWins, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(DataMgr::GetMaxLevel(), 2);
+}
+
+TEST_F(GameFlow, AStoryWinStoresItsStarButNoProgressRankOrRewardBox) {
+  auto config = MakeConfig({3}, {"0/1"});
+  config->startLogoLevel = -1;
+  int scores = 0;
+  GameHooks::Get().rankSetLevelScore = [&](int, int, int) { ++scores; };
+  GameController* c = MakeController(config);
+  Level* story = Enter(c, 0, 1);
+  ASSERT_NE(story, nullptr);
+  EXPECT_TRUE(story->storyLevel());
+  WinWith(c, 3);
+  EXPECT_EQ(DataMgr::GetLevelStar(0, 1), 3);
+  EXPECT_EQ(DataMgr::GetMaxLevel(), 0);
+  EXPECT_EQ(DataMgr::OnGetRwardBoxStar(), 0);
+  EXPECT_EQ(scores, 0);
+}
+
+TEST_F(GameFlow, RankRecordsAreUploadedAtMostOncePerInterval) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = -1;
+  config->BeginSetRankInfoLevel = 1;
+  config->UpdateRankInfoInterval = 1;
+  int uploads = 0, fetches = 0;
+  std::vector<int> scores;
+  GameHooks::Get().rankSetRankInfo = [&] { ++uploads; };
+  GameHooks::Get().rankGetRankInfos = [&] { ++fetches; };
+  GameHooks::Get().rankSetLevelScore = [&](int, int, int score) { scores.push_back(score); };
+  GameController* c = MakeController(config);
+  EXPECT_EQ(fetches, 1);  // on creation
+  Enter(c, 0, 0);
+  WinWith(c, 1);
+  WinWith(c, 1);
+  EXPECT_EQ(uploads, 1);
+  Frames(61);  // past one second of game time
+  WinWith(c, 1);
+  EXPECT_EQ(uploads, 2);
+  EXPECT_EQ(fetches, 3);
+  EXPECT_EQ(scores, (std::vector<int>{100, 100, 100}));  // nothing drawn: the whole budget
+}
+
+TEST_F(GameFlow, NoRankUploadBelowTheRankLevel) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = -1;
+  config->BeginSetRankInfoLevel = 3;
+  int uploads = 0;
+  GameHooks::Get().rankSetRankInfo = [&] { ++uploads; };
+  GameController* c = MakeController(config);
+  Enter(c, 0, 0);
+  WinWith(c, 1);
+  EXPECT_EQ(uploads, 0);
+}
+
+TEST_F(GameFlow, PlainInterstitialsNeverRunTheActionAndRewardsRunItBeforeTheRecord) {
+  auto config = MakeConfig({1});
+  config->startLogoLevel = -1;
+  std::vector<std::string> events;
+  std::function<void()> reward;
+  GameHooks::Get().adGameOver = [&] { events.push_back("interstitial"); };
+  GameHooks::Get().adWatchRewarded = [&](std::function<void()> r) {
+    events.push_back("video");
+    reward = std::move(r);
+  };
+  GameHooks::Get().logSendAd = [&](int type, int level) {
+    events.push_back("record " + std::to_string(type) + " " + std::to_string(level));
+  };
+  GameController* c = MakeController(config);
+  events.clear();
+  c->PlayAds(
+      0, [&] { events.push_back("action"); }, -1);
+  EXPECT_EQ(events, std::vector<std::string>{"interstitial"});
+
+  c->PlayAds(
+      4, [&] { events.push_back("action"); }, 3);
+  EXPECT_EQ(events.size(), 2u);  // nothing until the reward is earned
+  ASSERT_TRUE(reward);
+  reward();
+  EXPECT_EQ(events, (std::vector<std::string>{"interstitial", "video", "action", "record 4 3"}));
+}
+
+TEST_F(GameFlow, FunctionSwitchesReadTheirOwnFieldAndUnknownKindsAreOff) {
+  auto config = MakeConfig({1});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  using F = GameController::EFunctionSwitch;
+  EXPECT_TRUE(c->CheckFunSwitch(F::eShop));
+  EXPECT_TRUE(c->CheckFunSwitch(F::eAd));
+  c->switchData().shop = 0;
+  c->switchData().ad = 2;
+  EXPECT_FALSE(c->CheckFunSwitch(F::eShop));
+  EXPECT_FALSE(c->CheckFunSwitch(F::eAd));
+  c->switchData().shop = 1;
+  EXPECT_TRUE(c->CheckFunSwitch(F::eShop));
+  EXPECT_FALSE(c->CheckFunSwitch(static_cast<F>(0)));
+  EXPECT_FALSE(c->CheckFunSwitch(static_cast<F>(3)));
+  c->RequestSwichtData();  // a fresh default record while the request runs
+  EXPECT_TRUE(c->CheckFunSwitch(F::eAd));
+}
+
+TEST_F(GameFlow, EnteringLogsTheEntryAndUnloadingAStoryLogsItsEnd) {
+  auto config = MakeConfig({2}, {"0/0"});
+  config->startLogoLevel = -1;
+  std::vector<std::string> stages;
+  std::vector<int> built;
+  GameHooks::Get().logSetStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
+  GameHooks::Get().logBuildData = [&](int level) { built.push_back(level); };
+  GameController* c = MakeController(config);
+  Enter(c, 0, 0);
+  Next(c);
+  EXPECT_EQ(built, (std::vector<int>{0, 1}));
+  EXPECT_EQ(stages, (std::vector<std::string>{"ENTER", "STORY", "ENTER"}));
+}
+
+TEST_F(GameFlow, AWinWritesTheLevelThumbnailAsA320SquarePng) {
+  auto config = MakeConfig({1});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  Enter(c, 0, 0);
+  WinWith(c, 2);
+  auto image = LoadPng(Path("data/level0.png"));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 320);
+  EXPECT_EQ(image->height, 320);
+  // The bytes are a 24-bit RGB PNG (colour type 2 in the header chunk).
+  std::ifstream in(Path("data/level0.png"), std::ios::binary);
+  std::string head(26, '\0');
+  in.read(head.data(), 26);
+  EXPECT_EQ(head.substr(1, 3), "PNG");
+  EXPECT_EQ(static_cast<int>(head[24]), 8);
+  EXPECT_EQ(static_cast<int>(head[25]), 2);
+}
+
+}  // namespace
+}  // namespace ib::test
