@@ -290,6 +290,9 @@ void GridLayoutGroup::SetLayout() {
     countX = fit(width - padding.horizontal(), cellSize.x, spacing.x);
     countY = fit(height - padding.vertical(), cellSize.y, spacing.y);
   }
+  // More cells a row than children changes nothing (and a zero-size cell asks for endless ones).
+  countX = std::clamp(countX, 1, n);
+  countY = std::clamp(countY, 1, n);
   int cornerX = static_cast<int>(startCorner) % 2, cornerY = static_cast<int>(startCorner) / 2;
   int perMain, actualX, actualY;
   if (startAxis == Axis::Horizontal) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
 #include "platform/UI.h"
 
 namespace ib {
@@ -116,6 +117,11 @@ void ScrollRect::OnEnable() {
   prevPosition_ = Ready() ? ContentPosition() : Vector2{};
   velocity_ = {};
   dragging_ = false;
+}
+
+void ScrollRect::Start() {
+  if (!Ready())
+    Log::Warning("ScrollRect on '", gameObject()->Path(), "' has no content below a parent: it will not scroll");
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {}; }

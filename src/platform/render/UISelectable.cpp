@@ -6,6 +6,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/UI.h"
 
 namespace ib {
@@ -404,6 +405,11 @@ void InputField::UpdateLabel() {
 void InputField::OnEnable() {
   Selectable::OnEnable();
   Set(text_, false);
+}
+
+void InputField::Start() {
+  if (!textComponent)
+    Log::Warning("InputField on '", gameObject()->Path(), "' has no textComponent: typed text is kept but not shown");
 }
 
 void InputField::OnDisable() {

@@ -50,6 +50,7 @@ class ScrollRect : public Component,
   void SnapTo(GameObject* child);
 
   void OnEnable() override;
+  void Start() override;
   void LateUpdate() override;
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;

@@ -174,6 +174,7 @@ class InputField : public Selectable, public IPointerClickHandler, public IUpdat
   void DeactivateInputField();
 
   void OnEnable() override;
+  void Start() override;
   void OnDisable() override;
   void OnPointerClick(PointerEventData& e) override;
   void OnSelect() override;
