@@ -1,0 +1,96 @@
+#pragma once
+// Turns the player's finger strokes into physical lines: lays down points,
+// refuses parts that would pass through solid things, draws the stroke in the
+// pen colour, counts the ink, and on release makes the stroke one falling
+// body of thin boxes. Also shows a level's recorded hint strokes.
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Tween.h"
+
+namespace ib {
+
+class Collider2D;
+class LineRenderer;
+class ParticleSystem;
+class Rigidbody2D;
+struct TextAsset;
+
+class PhysicsLinePainter : public Component {
+ public:
+  static constexpr int kNoFinger = INT_MIN;
+  /// Ink per world unit of stroke.
+  static constexpr float kInkPerUnit = 10;
+
+  int fingerId = kNoFinger;
+  bool isPainting = false;
+  Ref<LineRenderer> line;            ///< the current stroke's "Line"
+  std::vector<Vector3> pointsList;   ///< accepted points of the stroke, world, z = 0
+  Ref<ParticleSystem> powderSystem;  ///< optional dust at the pen tip
+  bool reportedFirstLine = false;
+  bool reportedStartPainting = false;
+  int stayTimes = 0;
+  Ref<LineRenderer> tempLine;  ///< grey preview of a refused segment
+  float totalLineLength = 0;
+  float totalUsedInk = 0;
+  bool useOffset = false;
+  Ref<GameObject> _pen;
+  std::vector<Ref<LineRenderer>> linelist;  ///< hint strokes
+  bool promtWaitCollide = false;
+  TweenPtr penmove;
+  Ref<GameObject> penTween;  ///< the hint pen
+
+  void Start() override;
+  void Update() override;
+
+  void HandleTouch(Vector3 position);
+  bool StartPainting(Vector3 point);
+  void EndPainting();
+  void AddColliderToLine(Vector3 startPos, Vector3 endPos);
+  Vector3 OffsetFinger(Vector3 vectPos) const;
+  bool IsPointInsideCollider(Vector3 point) const;
+  bool IsPointInsideNavBar(Vector3 point) const;
+  static bool IsCantContactTrigger(const Collider2D* collider);
+  bool GetUseAssistPainting() const;
+  void StartEmitPowder();
+  void StopEmitPowder();
+  void ResetPen(Vector3 point);
+  /// The pen's z rotation in degrees, from the touch calibration offset.
+  float GetPenRptation() const;
+  Color GetLineColor() const;
+  float CalculateMass(float length) const;
+  Rigidbody2D* GetHeadRigidbody() const;
+  int GetTotalUsedInk() const { return static_cast<int>(totalUsedInk); }
+  void CreatePrompt(int chap, int level);
+  void PromptCreating();
+  void PenMoveFinish();
+  void CheckFinishCreatePrompt();
+  static float GetPromptLenth(float length) { return length < 0.5f ? 18.0f : 6.0f * length; }
+  void AutoPrompt();
+
+  /// Slope angle of a segment in degrees (-90..90; vertical is +90).
+  static float SegmentAngle(Vector3 s, Vector3 e);
+  /// Strokes of a hint record: "@" between strokes, "#" between points of a
+  /// stroke (the first field unread), "x,y" per point. A point that does not
+  /// parse stays at (0, 0, 0) and is flagged invalid.
+  struct PromptStroke {
+    std::vector<Vector3> points;
+    std::vector<bool> valid;
+  };
+  static std::vector<PromptStroke> ParsePrompt(const std::string& text);
+  /// The hint record's resource path for this level ("Prompt/" + level name).
+  std::string PromptPath() const;
+
+ private:
+  GameObject* LevelRoot() const;
+  bool TestSceneMode() const;
+  /// A replacement point near `wanted` reachable from `last` without hitting anything.
+  Vector3 AssistSearch(Vector3 last, Vector3 wanted) const;
+  void CountStill();
+  LineRenderer* MakeStrip(GameObject* go, Color c, int corners, int caps) const;
+};
+
+}  // namespace ib
