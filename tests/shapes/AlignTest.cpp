@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Prefab.h"
 #include "shapes/Align.h"
 
 namespace ib {
@@ -69,6 +70,23 @@ TEST_F(AlignScene, WithoutRectangleOrWithABadCellNothingMoves) {
   align->SyncAttribs();
   EXPECT_TRUE(log.Has(LogLevel::Error, "cell"));
   EXPECT_EQ(rt->anchoredPosition, (Vector2{0.33f, 0.77f}));
+}
+
+TEST(AlignPrefab, PolygonAlignerReadsTheGridFieldsItInherits) {
+  Engine engine;
+  std::string error;
+  auto prefab = Prefab::Parse(R"({ "name": "rock", "components": [
+      { "type": "PolygonCollider2D", "paths": [ [ [0.3, 0.3], [1.3, 0.3], [0.3, 1.3] ] ] },
+      { "type": "AlignPolygon", "cell": 0.5, "offset": [0.1, 0.1] } ] })",
+                              "rock.prefab", error);
+  ASSERT_TRUE(prefab) << error;
+  GameObject* rock = prefab->Instantiate();
+  auto* snap = rock->GetComponent<AlignPolygon>();
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->cell, 0.5f);
+  EXPECT_EQ(snap->offset, (Vector2{0.1f, 0.1f}));
+  engine.Frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(rock->GetComponent<PolygonCollider2D>()->GetPath(0)[1].x, 1.45f);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // name, numbers copied down, meshes handed to the mesh holders and reused.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "shapes/RectCore.h"
@@ -91,6 +93,25 @@ TEST_F(ShapeScene, SyncAttribsReusesLayersAndMeshes) {
   EXPECT_EQ(shape->m_fg->vertices.data(), storage);
   EXPECT_NEAR(mesh->vertices[0].magnitude(), 3.0f, 1e-5f);
   EXPECT_NEAR(mesh->vertices[1].magnitude(), 4.0f, 1e-5f);
+}
+
+TEST_F(ShapeScene, CopiesOfABuiltShapeGetTheirOwnMeshes) {
+  GameObject* go = GameObject::Create("tile");
+  auto* shape = go->AddComponent<Shape>();
+  shape->radius = 2;
+  engine.Frame(1.0 / 60);
+  GameObject* copy = Instantiate(go);
+  engine.Frame(1.0 / 60);
+  ASSERT_EQ(copy->children().size(), 2u);
+  auto* copyShape = copy->GetComponent<Shape>();
+  ASSERT_TRUE(copyShape->m_fg);
+  EXPECT_EQ(copyShape->m_fg->gameObject()->parent(), copy);
+  const auto copyMesh = Child(copy, "fg")->GetComponent<MeshFilter>()->sharedMesh;
+  ASSERT_TRUE(copyMesh);
+  EXPECT_NE(copyMesh, shape->m_fg->mesh);
+  shape->radius = 5;
+  shape->SyncAttribs();
+  EXPECT_NEAR(copyMesh->bounds().max.x, 2 * std::sqrt(0.5f), 1e-4f);
 }
 
 TEST_F(ShapeScene, BandThatCannotBeBuiltIsLoggedAndKeepsItsMesh) {
