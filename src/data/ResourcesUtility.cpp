@@ -251,7 +251,10 @@ Coroutine ResourcesUtility::LoadAsset(std::string assetName, LoadNotify notify) 
     Log::Error("LoadAsset request is null, assetBundleName:", bundle, " assetName:", name);
     co_return;
   }
-  co_await WaitUntil([request] { return request->IsDone(); });
+  // A frame loop rather than WaitUntil with a capturing lambda: GCC 12
+  // destroys such a temporary of a co_await expression twice, which would
+  // release `request` under our feet.
+  while (!request->IsDone()) co_await NextFrame();
   std::shared_ptr<const LoadedAsset> asset = Build(path, request->Bytes());
   if (!asset) Log::Error("LoadAsset request.asset Object == null, assetBundleName:", bundle, " assetName:", name);
   if (notify) notify(std::move(asset));
