@@ -126,7 +126,7 @@ void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   result_ = result;
   GameController* c = GameController::Instance.get();
   Level* l = c ? c->level() : nullptr;
-  nlohmann::json out;
+  nlohmann::ordered_json out;
   out["result"] = result;
   out["reason"] = reason;
   out["chapter"] = chapter;
