@@ -65,10 +65,12 @@ TEST_F(StoryProps, PropsShowTheirLookForBeforePlayPlayAndWin) {
 }
 
 TEST_F(StoryProps, PlaceholdersBecomeTheSkinInUseOnlyForTheBoyAndGirlTags) {
-  WriteAsset("characters/boy_default.prefab",
-             R"({"name": "boy_default", "components": [{"type": "Rigidbody2D"}, {"type": "ConstantForce2D"}]})");
-  WriteAsset("characters/boy_skin1.prefab",
-             R"({"name": "boy_skin1", "components": [{"type": "Rigidbody2D"}, {"type": "ConstantForce2D"}]})");
+  WriteAsset(
+      "characters/boy_default.prefab",
+      R"({"name": "boy_default", "components": [{"type": "Rigidbody2D", "bodyType": "Kinematic"}, {"type": "ConstantForce2D"}]})");
+  WriteAsset(
+      "characters/boy_skin1.prefab",
+      R"({"name": "boy_skin1", "components": [{"type": "Rigidbody2D", "bodyType": "Kinematic"}, {"type": "ConstantForce2D"}]})");
   WriteAsset("characters/girl_default.prefab",
              R"({"name": "girl_default", "children": [{"name": "visual", "components": [{"type": "Switch"}]}]})");
   WriteAsset("characters/crate.prefab", R"({"name": "crate"})");
