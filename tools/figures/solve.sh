@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Level-solve figures: simulation speed of `--play C L --solve` in game
+# seconds per wall second (goal >= 500) and its peak resident memory
+# (goal < 150 MB), for every level of chapter 0 that has a hint. Takes the
+# build folder as $1.
+set -uo pipefail
+build=${1:-build}
+exe="$build/app/inkbridge"
+[ -x "$exe" ] || { echo "solve: no executable at $exe" >&2; exit 1; }
+levels=$(ls assets/Prompt/level*.txt 2>/dev/null | sed 's/.*level\([0-9]*\)\.txt/\1/' | sort -n)
+[ -n "$levels" ] || { echo "solve: no hint records in assets/Prompt" >&2; exit 1; }
+total_game=0 total_wall=0 peak=0
+for l in $levels; do
+  dir=$(mktemp -d)
+  t0=$(date +%s%N)
+  out=$(/usr/bin/time -f '%M' -o "$dir/rss" "$exe" --headless --play 0 "$l" --solve --data-dir "$dir" 2>/dev/null | tail -1)
+  t1=$(date +%s%N)
+  frames=$(echo "$out" | grep -o '"frames":[0-9]*' | grep -o '[0-9]*$')
+  rss=$(cat "$dir/rss" 2>/dev/null || echo 0)
+  rm -rf "$dir"
+  [ -n "$frames" ] || { echo "solve: level $l printed no result: $out" >&2; continue; }
+  wall_us=$(((t1 - t0) / 1000))
+  game_us=$((frames * 1000000 / 60))
+  printf 'level 0-%s: %s, %d frames (%d.%02d game s) in %d ms, %d game s per wall s, peak RSS %d MB\n' "$l" \
+    "$(echo "$out" | grep -o '"result":"[A-Z]*"')" "$frames" $((game_us / 1000000)) $(((game_us % 1000000) / 10000)) \
+    $((wall_us / 1000)) $((game_us / (wall_us > 0 ? wall_us : 1))) $((rss / 1024))
+  total_game=$((total_game + game_us))
+  total_wall=$((total_wall + wall_us))
+  [ "$rss" -gt "$peak" ] && peak=$rss
+done
+printf 'solve: %d game seconds per wall second over chapter 0 (goal >= 500, process start included), peak RSS %d MB (goal < 150 MB)\n' \
+  $((total_game / (total_wall > 0 ? total_wall : 1))) $((peak / 1024))
