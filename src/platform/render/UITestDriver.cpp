@@ -156,7 +156,13 @@ bool UITestDriver::IsVisible(const std::string& path) const {
   if (!go) return false;
   Canvas* canvas = UILayout::CanvasOf(go);
   if (!canvas || !canvas->isActiveAndEnabled()) return false;
-  if (CanvasGroup::AlphaOf(go) <= 0) return false;
+  float alpha = CanvasGroup::AlphaOf(go);
+  if (alpha <= 0) return false;
+  // A widget that draws shows only through an enabled, not fully transparent graphic.
+  auto graphics = go->GetComponents<Graphic>();
+  if (!graphics.empty() && std::none_of(graphics.begin(), graphics.end(),
+                                        [&](Graphic* g) { return g->enabled() && g->DrawColor(alpha).a > 0; }))
+    return false;
   Rect r = UILayout::ScreenRect(go);
   Rect view{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   for (const GameObject* g = go->parent(); g; g = g->parent())

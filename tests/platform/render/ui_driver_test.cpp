@@ -98,6 +98,13 @@ TEST_F(UIDriverTest, ClickingStartShowsTheNextScreen) {
   EXPECT_FALSE(ui.IsVisible("UIStartView"));
   EXPECT_EQ(ui.TextOf("UILogo/btnStart"), "Start");
   EXPECT_TRUE(ui.IsInteractable("btnStart"));
+  Text* label = root->FindChild("UILogo/btnStart/Text")->GetComponent<Text>();
+  label->SetEnabled(false);
+  EXPECT_FALSE(ui.IsVisible("btnStart/Text"));
+  label->SetEnabled(true);
+  label->color.a = 0;
+  EXPECT_FALSE(ui.IsVisible("btnStart/Text"));
+  label->color.a = 1;
   ASSERT_TRUE(ui.Click("UILogo/btnStart"));
   EXPECT_EQ(root->FindChild("UILogo")->GetComponent<TestLogoView>()->starts, 1);
   EXPECT_FALSE(ui.IsVisible("UILogo"));

@@ -190,6 +190,13 @@ TEST_F(UILayoutTest, GridFillsRowsAndAFitterGrowsTheContent) {
   ExpectRect(UILayout::ScreenRect(tiles[0]), {380, 1036, 100, 100});
   ExpectRect(UILayout::ScreenRect(tiles[1]), {270, 1036, 100, 100});
   ExpectRect(UILayout::ScreenRect(tiles[2]), {380, 926, 100, 100});
+
+  // Zero-size cells (an authoring slip) pile up in one corner instead of asking for endless columns.
+  grid->constraint = GridLayoutGroup::Constraint::Flexible;
+  grid->cellSize = {0, 0};
+  grid->spacing = {0, 0};
+  LayoutRebuilder::Rebuild(content);
+  EXPECT_EQ(UILayout::ScreenRect(tiles[6]).width, 0);
 }
 
 TEST_F(UILayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {

@@ -38,8 +38,9 @@ class UITestDriver {
   /// Runs frames of 1/60 s.
   void Frames(int n = 1) { engine_.RunFrames(n); }
 
-  /// Active, on an enabled canvas, not faded out by canvas groups, and at
-  /// least partly on the screen.
+  /// Active, on an enabled canvas, not faded out by canvas groups, drawing
+  /// (when it has graphics: one enabled and not transparent), and at least
+  /// partly on the screen and inside the masks above it.
   bool IsVisible(const std::string& path) const;
   /// The text of the widget's Text (on it or below it) or its input field;
   /// empty when it has none.
