@@ -327,7 +327,7 @@ void Engine::Destroy(Component* c) {
 
 void Engine::DestroyTree(GameObject* go) {
   go->destroying_ = true;
-  for (auto& s : systems_) s->OnObjectDestroyed(go);
+  for (EngineSystem* s : SystemsSnapshot()) s->OnObjectDestroyed(go);
   for (size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     if (c->destroyed_) continue;
@@ -489,6 +489,14 @@ void Engine::AddSystem(std::unique_ptr<EngineSystem> s) {
   std::stable_sort(systems_.begin(), systems_.end(), [](auto& a, auto& b) { return a->order() < b->order(); });
 }
 
+std::vector<EngineSystem*> Engine::SystemsSnapshot() const {
+  // A hook may add a system (the first canvas adds the event system): walk a copy.
+  std::vector<EngineSystem*> out;
+  out.reserve(systems_.size());
+  for (auto& s : systems_) out.push_back(s.get());
+  return out;
+}
+
 void Engine::SetFocus(bool focus) {
   if (focused_ == focus) return;
   focused_ = focus;
@@ -515,9 +523,9 @@ void Engine::Frame(double realDelta) {
   time_ += scaled;
 
   // 1. Input.
-  for (auto& s : systems_) s->OnInput();
+  for (EngineSystem* s : SystemsSnapshot()) s->OnInput();
   Input::BeginFrame();
-  for (auto& s : systems_) s->OnAfterInput();
+  for (EngineSystem* s : SystemsSnapshot()) s->OnAfterInput();
   MainThread::RunFrameTasks();
 
   // 2. Fixed steps, as many as game time holds.
@@ -528,7 +536,7 @@ void Engine::Frame(double realDelta) {
     inFixed_ = true;
     RunPendingStarts();
     RunList(0);
-    for (auto& s : systems_) s->OnPhysicsStep(fixedDeltaTime);
+    for (EngineSystem* s : SystemsSnapshot()) s->OnPhysicsStep(fixedDeltaTime);
     inFixed_ = false;
   }
 
@@ -537,7 +545,7 @@ void Engine::Frame(double realDelta) {
   RunList(1);
   RunCoroutines();
   Tweens::Update(delta_, unscaledDelta_);
-  for (auto& s : systems_) s->OnAfterUpdate();
+  for (EngineSystem* s : SystemsSnapshot()) s->OnAfterUpdate();
 
   // 4. After-frame callbacks.
   RunPendingStarts();
@@ -545,7 +553,7 @@ void Engine::Frame(double realDelta) {
 
   // 5. Deferred destroys, 6. render.
   RunDeferredDestroys();
-  for (auto& s : systems_) s->OnRender();
+  for (EngineSystem* s : SystemsSnapshot()) s->OnRender();
 }
 
 void Engine::RunFrames(int n, double delta) {

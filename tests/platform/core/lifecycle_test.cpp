@@ -183,3 +183,30 @@ TEST_F(Lifecycle, TransformsComposeThroughParents) {
 
 }  // namespace
 }  // namespace ib
+
+namespace ib {
+namespace {
+
+struct LateSystem : EngineSystem {
+  int renders = 0;
+  void OnRender() override { ++renders; }
+};
+// Adds another system from inside a hook, as the first canvas made in a
+// physics callback would.
+struct AddingSystem : EngineSystem {
+  void OnPhysicsStep(float) override {
+    if (Engine::Current()->GetSystem<LateSystem>() == nullptr)
+      Engine::Current()->AddSystem(std::make_unique<LateSystem>());
+  }
+};
+
+TEST(EngineSystems, ASystemAddedDuringAHookJoinsSafely) {
+  Engine engine;
+  engine.AddSystem(std::make_unique<AddingSystem>());
+  engine.RunFrames(5);
+  ASSERT_NE(engine.GetSystem<LateSystem>(), nullptr);
+  EXPECT_GE(engine.GetSystem<LateSystem>()->renders, 3);
+}
+
+}  // namespace
+}  // namespace ib

@@ -126,6 +126,7 @@ class Engine {
   void ReleaseObject(GameObject* go);
   void RunCoroutines();
   void RunDeferredDestroys();
+  std::vector<EngineSystem*> SystemsSnapshot() const;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> lists_[3];
