@@ -272,17 +272,38 @@ TEST_F(GameFlow, EnteringLogsTheEntryAndUnloadingAStoryLogsItsEnd) {
   EXPECT_EQ(stages, (std::vector<std::string>{"ENTER", "STORY", "ENTER"}));
 }
 
-TEST_F(GameFlow, AWinWritesTheLevelThumbnailAsA320SquarePng) {
+TEST_F(GameFlow, AWinWritesTheLevelThumbnailAsA320SquareOfTheCameraView) {
   auto config = MakeConfig({1});
   config->startLogoLevel = -1;
+  // A blue square on the level's middle and a red one above the part the thumbnail keeps.
+  auto quad = [](const char* colour) {
+    std::string c = std::string("\"") + colour + "\"";
+    return R"({"vertices": [[-0.5, -0.5, 0], [0.5, -0.5, 0], [0.5, 0.5, 0], [-0.5, 0.5, 0]],
+               "triangles": [0, 1, 2, 0, 2, 3], "colors": [)" +
+           c + "," + c + "," + c + "," + c + "]}";
+  };
+  WriteAsset("meshes/blue.mesh", quad("#0000FF"));
+  WriteAsset("meshes/red.mesh", quad("#FF0000"));
+  WriteLevel("levels/chapter0/level0.prefab", "", R"(
+    {"name": "middle", "scale": [4, 4, 1], "components": [
+      {"type": "MeshFilter", "sharedMesh": "meshes/blue.mesh"}, {"type": "MeshRenderer"}]},
+    {"name": "top", "position": [0, 8.5, 0], "scale": [12, 2, 1], "components": [
+      {"type": "MeshFilter", "sharedMesh": "meshes/red.mesh"}, {"type": "MeshRenderer"}]})");
   GameController* c = MakeController(config);
   Enter(c, 0, 0);
   WinWith(c, 2);
   auto image = LoadPng(Path("data/level0.png"));
   ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->width, 320);
-  EXPECT_EQ(image->height, 320);
-  // The bytes are a 24-bit RGB PNG (colour type 2 in the header chunk).
+  ASSERT_EQ(image->width, 320);
+  ASSERT_EQ(image->height, 320);
+  Color middle = image->GetPixel(160, 160);
+  EXPECT_LT(middle.r, 0.1f);
+  EXPECT_GT(middle.b, 0.9f);
+  Color corner = image->GetPixel(2, 317);
+  EXPECT_GT(corner.g, 0.8f) << "the background, not the red band above the square";
+  for (int y = 0; y < 320; y += 8)
+    for (int x = 0; x < 320; x += 8) ASSERT_FALSE(image->GetPixel(x, y).r > 0.9f && image->GetPixel(x, y).g < 0.2f);
+  // 24-bit RGB: colour type 2 in the header chunk.
   std::ifstream in(Path("data/level0.png"), std::ios::binary);
   std::string head(26, '\0');
   in.read(head.data(), 26);
