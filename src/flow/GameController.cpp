@@ -1,8 +1,10 @@
 #include "flow/GameController.h"
 
+#include "data/ResourcesUtility.h"
 #include "data/TimerUtility.h"
 #include "flow/GameHooks.h"
 #include "flow/Level.h"
+#include "flow/LevelBodies.h"
 #include "platform/AssetBundles.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
@@ -64,6 +66,8 @@ void GameController::Awake() {
   Engine::Current()->targetFrameRate = TargetFrameRate;
   GameLevelMgr = std::make_unique<ib::GameLevelMgr>();
   Instance = this;
+  // Level loads run on the controller and end with it.
+  ResourcesUtility::SetCoroutineHost(this);
 
   // Every reader reaches the configuration through the data layer; hand it ours.
   if (abConfigs.size() != 4) Log::Error("GameController: abConfigs needs 4 configurations, has ", abConfigs.size());
@@ -175,6 +179,15 @@ void GameController::StartPlaying() { GameLevelMgr->StartPlaying(); }
 void GameController::Win() { GameLevelMgr->Win(); }
 int GameController::GetLevelScore() const { return GameLevelMgr ? GameLevelMgr->GetLevelScore() : 0; }
 bool GameController::CaptureScreen(bool dev) { return GameLevelMgr->CaptureScreen(dev); }
+
+void GameController::CreatePrompt() {
+  Level* l = level();
+  if (!l) {
+    Log::Warning("GameController.CreatePrompt: no level is loaded");
+    return;
+  }
+  ib::CreatePrompt(l->gameObject(), GetCurrentChapIndex(), GetCurrentLevelIndex());
+}
 
 void GameController::OnInkChanged(int ink) {
   if (testscene) return;

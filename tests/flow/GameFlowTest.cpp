@@ -9,6 +9,20 @@
 namespace ib::test {
 namespace {
 
+// A piece of a level that restarts the level from its own frame callback, as
+// the characters do when the boy falls out.
+class Restarter : public Component {
+ public:
+  void Update() override {
+    if (done_) return;
+    done_ = true;
+    GameController::Instance->EnterCurrentLevel(true);
+  }
+
+ private:
+  bool done_ = false;
+};
+
 class GameFlow : public FlowFixture {
  protected:
   /// Enters a level and runs frames until it has loaded.
@@ -113,6 +127,22 @@ TEST_F(GameFlow, OnlyTheLastOfOverlappingLevelRequestsAppears) {
   ASSERT_NE(c->level(), nullptr);
   EXPECT_EQ(c->level()->gameObject()->name, "level2(Clone)");
   EXPECT_EQ(LevelObjects(), 1);
+}
+
+TEST_F(GameFlow, ALevelThatRestartsItselfFromItsOwnCallbackComesBackOnce) {
+  auto config = MakeConfig({2});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  Level* first = Enter(c, 0, 1);
+  ASSERT_NE(first, nullptr);
+  int before = c->GameLevelMgr->enterCount;
+  first->gameObject()->AddComponent<Restarter>();
+  for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+  Frames(5);
+  ASSERT_NE(c->level(), nullptr);
+  EXPECT_EQ(c->GameLevelMgr->enterCount, before + 1);
+  EXPECT_EQ(LevelObjects(), 1);
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
 }
 
 TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) {
