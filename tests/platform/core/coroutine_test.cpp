@@ -80,3 +80,29 @@ TEST(Coroutines, EndWithTheirOwnerObject) {
 
 }  // namespace
 }  // namespace ib
+
+namespace ib {
+namespace {
+
+struct Holder : Component {
+  std::shared_ptr<int> token = std::make_shared<int>(1);
+  bool done = false;
+  int frames = 0;
+  Coroutine WaitOnCapture() {
+    std::shared_ptr<int> t = token;
+    IB_WAIT_UNTIL(([t, this] { return ++frames >= 3 && *t == 1; }));
+    done = true;
+  }
+};
+
+TEST(Coroutines, CapturingPredicatesKeepTheirCapturesIntact) {
+  Engine engine;
+  auto* h = GameObject::Create("h")->AddComponent<Holder>();
+  h->StartCoroutine(h->WaitOnCapture());
+  engine.RunFrames(5);
+  EXPECT_TRUE(h->done);
+  EXPECT_EQ(h->token.use_count(), 1);  // the coroutine's copies are gone, none freed twice
+}
+
+}  // namespace
+}  // namespace ib

@@ -4,6 +4,11 @@
 //
 //   Coroutine Fade() { co_await WaitForSeconds(1); ...; co_await NextFrame(); }
 //   StartCoroutine(Fade());
+//
+// GCC 12 destroys temporaries inside a co_await expression twice, so never
+// write a capturing lambda there: `co_await WaitUntil([req] {...})` frees
+// `req` twice. Name the wait first (`auto w = WaitUntil([req] {...}); co_await w;`)
+// or use IB_WAIT_UNTIL(pred), which does that.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -99,3 +104,10 @@ inline WaitAwaiter WaitWhile(std::function<bool()> pred) {
 }
 
 }  // namespace ib
+
+/// Waits until `pred` is true, with the predicate outside the co_await expression.
+#define IB_WAIT_UNTIL(pred)                              \
+  do {                                                   \
+    auto ib_wait_until_awaiter_ = ::ib::WaitUntil(pred); \
+    co_await ib_wait_until_awaiter_;                     \
+  } while (0)
