@@ -1,0 +1,59 @@
+// The development shortcuts used until the in-level view and win panel exist.
+#include <gtest/gtest.h>
+
+#include "FlowFixture.h"
+#include "flow/DevLevelShortcuts.h"
+#include "platform/Input.h"
+
+namespace ib::test {
+namespace {
+
+class DevShortcuts : public FlowFixture {
+ protected:
+  void Key(ib::Key k) {
+    InputEvent e{};
+    e.type = InputEvent::KeyDown;
+    e.key = k;
+    Input::Push(e);
+    Frames(1);
+    e.type = InputEvent::KeyUp;
+    Input::Push(e);
+  }
+  void WaitForEntry(GameController* c, int before) {
+    for (int i = 0; i < 60 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+  }
+};
+
+TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinLeadsOnAfterThePause) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = 1;  // a new player enters level 0 directly
+  std::vector<std::string> stages;
+  GameHooks::Get().logSetStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
+  GameController* c = MakeController(config);
+  auto* dev = GameObject::Create("dev")->AddComponent<DevLevelShortcuts>();
+  dev->nextLevelDelay = 0.5f;
+  WaitForEntry(c, 0);
+  ASSERT_EQ(c->GetCurLevelNo(), 0);
+
+  int before = c->GameLevelMgr->enterCount;
+  Key(Key::R);
+  WaitForEntry(c, before);
+  EXPECT_EQ(c->GetCurLevelNo(), 0);
+  EXPECT_EQ(c->GameLevelMgr->enterCount, before + 1);
+  EXPECT_EQ(stages, (std::vector<std::string>{"ENTER", "RETRY", "ENTER"}));
+
+  before = c->GameLevelMgr->enterCount;
+  Key(Key::N);
+  WaitForEntry(c, before);
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
+
+  before = c->GameLevelMgr->enterCount;
+  c->Win();
+  Frames(20);
+  EXPECT_EQ(c->GameLevelMgr->enterCount, before) << "the pause comes first";
+  WaitForEntry(c, before);
+  EXPECT_EQ(c->GetCurLevelNo(), 2);
+}
+
+}  // namespace
+}  // namespace ib::test
