@@ -1,0 +1,218 @@
+#pragma once
+// 2D colliders and the contact data handed to collision callbacks.
+//
+// A collider belongs to the nearest enabled Rigidbody2D on its object or above
+// it (a drawn stroke is one body with many child box colliders); with no body
+// anywhere above it is static. The collider's layer is its object's layer.
+// Shapes are built from the collider's fields and its object's transform
+// relative to the body (scale included). The setters take effect at once; a
+// direct write to a field is picked up at the next physics step.
+//
+// Bad shapes (NaN or infinite numbers, zero or negative sizes, polygons with
+// fewer than three distinct points, zero area or crossing edges) are logged
+// with the object's path and leave the collider without a shape.
+#include <memory>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+#include "platform/Rigidbody2D.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace ib {
+
+namespace physics {
+struct ShapeList;
+}
+
+/// One point of a contact, seen from the receiving collider: `collider` is
+/// the other one, `otherCollider` the receiver's own; `normal` points from
+/// the other collider towards the receiver.
+struct ContactPoint2D {
+  Vector2 point, normal;
+  Collider2D* collider = nullptr;
+  Collider2D* otherCollider = nullptr;
+};
+
+/// What a collision callback receives. `collider` is the other collider,
+/// `otherCollider` the receiver's own; `rigidbody` is the other's body (null
+/// when static); `gameObject` is the other's body object, or the other
+/// collider's object when it has no body. `relativeVelocity` is the other's
+/// velocity minus the receiver's (taken before the step's solve for an
+/// enter). Exit callbacks carry no contact points. Valid during the callback only.
+struct Collision2D {
+  Collider2D* collider = nullptr;
+  Collider2D* otherCollider = nullptr;
+  Rigidbody2D* rigidbody = nullptr;
+  Rigidbody2D* otherRigidbody = nullptr;
+  GameObject* gameObject = nullptr;
+  std::vector<ContactPoint2D> contacts;
+  Vector2 relativeVelocity;
+  int contactCount() const { return static_cast<int>(contacts.size()); }
+  const ContactPoint2D& GetContact(int i) const { return contacts[i]; }
+};
+
+/// Base of every 2D collider.
+class Collider2D : public Component {
+ public:
+  ~Collider2D() override;
+
+  /// A trigger reports overlaps (OnTrigger...) and does not push.
+  bool isTrigger = false;
+  /// Centre of the shape in the object's local space.
+  Vector2 offset;
+  /// kg per square world unit; gives the body's mass unless the mass is set.
+  float density = 1.0f;
+  /// The collider's own material; without one the body's, else the default.
+  std::shared_ptr<PhysicsMaterial2D> sharedMaterial;
+
+  void SetIsTrigger(bool t);
+  void SetOffset(Vector2 o);
+  void SetDensity(float d);
+  void SetSharedMaterial(std::shared_ptr<PhysicsMaterial2D> m);
+
+  /// The body the collider belongs to; null when static or not in the world.
+  Rigidbody2D* attachedRigidbody() const { return attachedBody_; }
+  /// True while the collider has a shape in the world.
+  bool inWorld() const { return !fixtures_.empty(); }
+  /// World-space bounding rectangle of the shape; empty when not in the world.
+  Rect bounds() const;
+  /// The world point lies inside the shape (edges contain no points).
+  bool OverlapPoint(Vector2 worldPoint) const;
+  /// The nearest point of the shape to `worldPoint`; the point itself when inside
+  /// (or when the collider is not in the world).
+  Vector2 ClosestPoint(Vector2 worldPoint) const;
+  /// Distance between the surfaces of two colliders (0 when overlapping); negative when either has no shape.
+  float Distance(const Collider2D* other) const;
+  /// This collider and `other` touch (a contact or trigger overlap reported this step).
+  bool IsTouching(const Collider2D* other) const;
+  /// Number of convex pieces the shape was built from.
+  int shapeCount() const { return static_cast<int>(fixtures_.size()); }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ protected:
+  Collider2D() = default;
+  /// Marks the shape as changed; rebuilt at once when in the world.
+  void ShapeChanged();
+
+ private:
+  friend class physics::World;
+  friend struct ShapeBuilder;
+  /// Appends the shape's convex pieces, with points mapped by `toBody` from
+  /// the object's local space into the body's space. Returns false on bad data (logged).
+  virtual bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const = 0;
+  /// True when a shape field differs from what was last built.
+  virtual bool ShapeFieldsChanged() const = 0;
+  virtual void RememberShapeFields() = 0;
+
+  std::vector<b2Fixture*> fixtures_;
+  Rigidbody2D* attachedBody_ = nullptr;
+  b2Body* staticBody_ = nullptr;  // own body when static
+  physics::World* world_ = nullptr;
+  int worldIndex_ = -1;  // in the body's collider list or the world's static list
+  unsigned serial_ = 0;
+  bool attached_ = false;
+  bool badShapeLogged_ = false;
+  // Last built state, to notice direct field writes and moves relative to the body.
+  bool builtTrigger_ = false;
+  Vector2 builtOffset_;
+  float builtDensity_ = 1;
+  const PhysicsMaterial2D* builtMaterial_ = nullptr;
+  int builtLayer_ = 0;
+  // Static colliders: the object's world pose. Colliders on a body's child
+  // objects: the local transform (direct children) or the chain up to the body.
+  Affine2 builtPose_;
+  float builtAngle_ = 0;
+  Vector3 builtLocalPos_, builtLocalEuler_, builtLocalScale_;
+  bool badPoseLogged_ = false;
+};
+
+/// A rectangle of `size` centred on `offset`.
+class BoxCollider2D : public Collider2D {
+ public:
+  Vector2 size{1, 1};
+  void SetSize(Vector2 s);
+
+ private:
+  bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const override;
+  bool ShapeFieldsChanged() const override { return size != builtSize_; }
+  void RememberShapeFields() override { builtSize_ = size; }
+  Vector2 builtSize_;
+};
+
+/// A circle; the radius scales with the larger of the object's x and y scale.
+class CircleCollider2D : public Collider2D {
+ public:
+  float radius = 0.5f;
+  void SetRadius(float r);
+
+ private:
+  bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const override;
+  bool ShapeFieldsChanged() const override { return radius != builtRadius_; }
+  void RememberShapeFields() override { builtRadius_ = radius; }
+  float builtRadius_ = 0;
+};
+
+enum class CapsuleDirection2D { Vertical, Horizontal };
+
+/// A rectangle with round ends: `size` is the full extent; the ends have a
+/// radius of half the smaller side along `direction`.
+class CapsuleCollider2D : public Collider2D {
+ public:
+  Vector2 size{0.5f, 1};
+  CapsuleDirection2D direction = CapsuleDirection2D::Vertical;
+  void SetSize(Vector2 s);
+  void SetDirection(CapsuleDirection2D d);
+
+ private:
+  bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const override;
+  bool ShapeFieldsChanged() const override { return size != builtSize_ || direction != builtDirection_; }
+  void RememberShapeFields() override { builtSize_ = size, builtDirection_ = direction; }
+  Vector2 builtSize_;
+  CapsuleDirection2D builtDirection_ = CapsuleDirection2D::Vertical;
+};
+
+/// One or more simple polygons ("paths", points in the object's local space,
+/// either winding). Each path is solid on its own and is split into convex
+/// pieces (ear clipping, then merged up to eight corners a piece).
+class PolygonCollider2D : public Collider2D {
+ public:
+  int pathCount() const { return static_cast<int>(paths_.size()); }
+  const std::vector<Vector2>& GetPath(int index) const;
+  void SetPath(int index, std::vector<Vector2> points);
+  /// Grows (with empty paths) or shrinks the path list.
+  void SetPathCount(int count);
+  const std::vector<std::vector<Vector2>>& paths() const { return paths_; }
+  void SetPaths(std::vector<std::vector<Vector2>> paths);
+  /// Total number of points of all paths.
+  int GetTotalPointCount() const;
+
+ private:
+  friend struct PolygonFields;
+  bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const override;
+  bool ShapeFieldsChanged() const override { return version_ != builtVersion_; }
+  void RememberShapeFields() override { builtVersion_ = version_; }
+  std::vector<std::vector<Vector2>> paths_;
+  int version_ = 0, builtVersion_ = -1;
+};
+
+/// An open chain of line segments through `points` (solid from both sides).
+class EdgeCollider2D : public Collider2D {
+ public:
+  std::vector<Vector2> points{{-0.5f, 0}, {0.5f, 0}};
+  void SetPoints(std::vector<Vector2> p);
+  int edgeCount() const { return points.size() < 2 ? 0 : static_cast<int>(points.size()) - 1; }
+
+ private:
+  bool BuildShapes(const Affine2& toBody, physics::ShapeList& out) const override;
+  bool ShapeFieldsChanged() const override { return points != builtPoints_; }
+  void RememberShapeFields() override { builtPoints_ = points; }
+  std::vector<Vector2> builtPoints_;
+};
+
+}  // namespace ib

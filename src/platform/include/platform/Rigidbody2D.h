@@ -1,0 +1,207 @@
+#pragma once
+// 2D rigid bodies, their physics materials and the constant-force component.
+// Units: world units (metres), seconds, kilograms; angles in degrees unless a
+// name says otherwise. The body and its object's transform follow each other:
+// moving the transform teleports the body before the next physics step, and
+// every step writes the body's pose back into the transform.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+class b2Body;
+class b2Joint;
+
+namespace ib {
+
+namespace physics {
+class World;
+}
+class Collider2D;
+
+/// Surface properties shared by colliders (a resource: `*.physmat` files hold
+/// `{"friction": 0.4, "bounciness": 0}`). Pairs mix as sqrt(f1 * f2) and
+/// max(b1, b2). Values are read when a collider or body is given the material.
+struct PhysicsMaterial2D {
+  std::string name;
+  float friction = 0.4f;
+  float bounciness = 0.0f;
+};
+
+enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+enum class ForceMode2D { Force, Impulse };
+/// How a body starts: awake (the default), asleep until something wakes it, or never sleeping.
+enum class RigidbodySleepMode2D { NeverSleep, StartAwake, StartAsleep };
+/// Continuous detection also against other moving bodies (fast small objects).
+enum class CollisionDetectionMode2D { Discrete, Continuous };
+
+/// Bit mask of frozen degrees of freedom.
+namespace RigidbodyConstraints2D {
+constexpr int None = 0, FreezePositionX = 1, FreezePositionY = 2, FreezeRotation = 4, FreezePosition = 3, FreezeAll = 7;
+}
+
+/// A body simulated by the physics world. Colliders on its object and on
+/// child objects without a body of their own belong to it.
+///
+/// Position freezes hold the frozen world coordinate exactly: the body is tied
+/// to a static anchor by a joint that leaves only the free axis (and rotation,
+/// unless frozen) open, so contacts cannot push it along the frozen axis, and
+/// after every step the frozen coordinate and its velocity are restored. A
+/// rotation freeze is a fixed rotation. Freezes act on dynamic bodies only.
+///
+/// The public fields take effect at the next physics step; the setters at once.
+/// Setting velocity, gravity scale, mass, body type or adding a collider wakes the body.
+class Rigidbody2D : public Component {
+ public:
+  ~Rigidbody2D() override;
+
+  RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
+  /// Multiplies the world's gravity for this body.
+  float gravityScale = 1.0f;
+  /// Linear drag: each step v <- v / (1 + dt * drag).
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  /// Material of the body's colliders that have none of their own.
+  std::shared_ptr<PhysicsMaterial2D> sharedMaterial;
+  RigidbodySleepMode2D sleepMode = RigidbodySleepMode2D::StartAwake;
+  CollisionDetectionMode2D collisionDetection = CollisionDetectionMode2D::Discrete;
+
+  void SetBodyType(RigidbodyType2D type);
+  void SetGravityScale(float scale);
+  void SetDrag(float d);
+  void SetAngularDrag(float d);
+  void SetSharedMaterial(std::shared_ptr<PhysicsMaterial2D> m);
+  bool isKinematic() const { return bodyType == RigidbodyType2D::Kinematic; }
+
+  /// Mass in kg: computed from the colliders' area and density unless set here.
+  /// A set mass survives adding and removing colliders (inertia scales with it).
+  float mass() const;
+  void SetMass(float kg);
+  /// Back to the mass computed from the colliders.
+  void ResetMass();
+  bool massSetByCode() const { return massSet_; }
+  /// Rotational inertia about the centre of mass (kg m^2).
+  float inertia() const;
+  /// Centre of mass in world coordinates.
+  Vector2 worldCenterOfMass() const;
+
+  /// Linear velocity in world units per second.
+  Vector2 velocity() const;
+  void SetVelocity(Vector2 v);
+  /// Angular velocity in degrees per second (counter-clockwise positive).
+  float angularVelocity() const;
+  void SetAngularVelocity(float degreesPerSecond);
+  /// Velocity of a world point fixed to the body.
+  Vector2 GetPointVelocity(Vector2 worldPoint) const;
+
+  /// RigidbodyConstraints2D bits.
+  int constraints() const { return constraints_; }
+  void SetConstraints(int mask);
+  bool freezeRotation() const { return (constraints_ & RigidbodyConstraints2D::FreezeRotation) != 0; }
+  void SetFreezeRotation(bool f);
+
+  /// Force in newtons at the centre of mass (Force acts over the next step;
+  /// Impulse changes the velocity at once). Wakes the body.
+  void AddForce(Vector2 force, ForceMode2D mode = ForceMode2D::Force);
+  void AddRelativeForce(Vector2 localForce, ForceMode2D mode = ForceMode2D::Force);
+  void AddForceAtPosition(Vector2 force, Vector2 worldPoint, ForceMode2D mode = ForceMode2D::Force);
+  /// Torque in newton metres (counter-clockwise positive).
+  void AddTorque(float torque, ForceMode2D mode = ForceMode2D::Force);
+
+  void Sleep();
+  void WakeUp();
+  bool IsSleeping() const;
+  bool IsAwake() const { return !IsSleeping(); }
+
+  /// A body that is not simulated keeps its pose, takes part in no contact and no query.
+  bool simulated() const { return simulated_; }
+  void SetSimulated(bool s);
+
+  /// World position of the body's origin (its object's position) and its rotation in degrees.
+  Vector2 position() const;
+  float rotation() const;
+  /// Teleports the body (and its object) at once.
+  void SetPosition(Vector2 p);
+  void SetRotation(float degrees);
+  /// Moves to the point during the next step: kinematic bodies sweep with a
+  /// velocity (pushing what is in the way), dynamic ones are placed there.
+  void MovePosition(Vector2 p);
+  void MoveRotation(float degrees);
+
+  /// The colliders that currently belong to this body (enabled, in the world).
+  const std::vector<Collider2D*>& attachedColliders() const { return colliders_; }
+  /// True while the body exists in the physics world (its object active, component enabled).
+  bool inWorld() const { return body_ != nullptr; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  friend class physics::World;
+  friend struct RigidbodyFields;
+
+  // Values kept while the body is not in the world, applied when it enters.
+  Vector2 pendingVelocity_;
+  float pendingAngularVelocity_ = 0;  // radians per second
+  bool pendingSleep_ = false;
+  int constraints_ = 0;
+  bool simulated_ = true;
+  bool massSet_ = false;
+  float mass_ = 1.0f;
+
+  // World state, owned by physics::World.
+  b2Body* body_ = nullptr;
+  physics::World* world_ = nullptr;
+  int worldIndex_ = -1;
+  std::vector<Collider2D*> colliders_;
+  bool detaching_ = false;
+  bool massDirty_ = false;
+  // What was last given to the engine, to notice direct field writes.
+  RigidbodyType2D appliedType_ = RigidbodyType2D::Dynamic;
+  float appliedGravity_ = 1, appliedDrag_ = 0, appliedAngularDrag_ = 0;
+  const PhysicsMaterial2D* appliedMaterial_ = nullptr;
+  CollisionDetectionMode2D appliedDetection_ = CollisionDetectionMode2D::Discrete;
+  // The object's world pose as last read or written (affine and summed z angle).
+  Affine2 pose_;
+  float poseAngle_ = 0;
+  // The body's pose as last written into the transform.
+  float writtenX_ = 0, writtenY_ = 0, writtenAngle_ = 0;
+  bool badPoseLogged_ = false, badFieldLogged_ = false;
+  // Position freeze: the anchor joint and the held coordinates.
+  b2Joint* freezeJoint_ = nullptr;
+  Vector2 freezeAnchor_;
+  int frozenIndex_ = -1;
+  // Pending MovePosition / MoveRotation for the next step.
+  bool moveTarget_ = false, rotateTarget_ = false, restoreVelocity_ = false;
+  Vector2 movePosition_;
+  float moveRotation_ = 0;
+  Vector2 savedVelocity_;
+  float savedAngularVelocity_ = 0;
+};
+
+/// Adds a force and a torque to the body on the same object before every
+/// physics step while enabled (the boy's run force, balloon lift).
+class ConstantForce2D : public Component {
+ public:
+  /// World-space force in newtons.
+  Vector2 force;
+  /// Force in the body's own axes, turned with it.
+  Vector2 relativeForce;
+  /// Torque in newton metres.
+  float torque = 0;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  friend class physics::World;
+  physics::World* world_ = nullptr;
+  int worldIndex_ = -1;
+  bool warned_ = false;
+};
+
+}  // namespace ib

@@ -1,0 +1,232 @@
+#pragma once
+// The physics world behind the 2D components: owns the Box2D world, keeps the
+// component registries, tracks touching collider pairs and dispatches their
+// events outside Box2D's callbacks.
+//
+// Sections (World.cpp): lifetime, bodies, colliders, joints and forces,
+// the step (pull, step, freezes, write-back), pairs and event dispatch.
+// Queries.cpp holds the ray casts and overlap tests.
+#include <box2d/b2_distance.h>
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Physics2D.h"
+
+namespace ib::physics {
+
+/// One convex piece of a collider's shape, in body space.
+struct Piece {
+  enum Kind : uint8_t { Polygon, Circle, Edge } kind = Polygon;
+  int count = 0;  // polygon corners (3..8) or 2 for an edge
+  b2Vec2 v[b2_maxPolygonVertices];
+  float radius = 0;  // circles; v[0] is the centre
+};
+
+struct ShapeList {
+  std::vector<Piece> pieces;
+  std::string error;  // why the collider's data was refused (logged by the world)
+  void AddCircle(b2Vec2 c, float r);
+  void AddEdge(b2Vec2 a, b2Vec2 b);
+  /// Adds a convex polygon if Box2D accepts it (no welded corners, some area); false otherwise.
+  bool AddPolygon(const b2Vec2* pts, int n);
+};
+
+/// Smallest half extent of a box piece: thinner boxes are widened to it.
+constexpr float kMinHalfExtent = b2_linearSlop;
+
+/// World pose of an object computed the same way everywhere, so that a pose
+/// read twice without a change compares equal bit for bit.
+void ObjectPose(const GameObject* go, Affine2& ltw, float& angleDegrees);
+/// The residual linear part of a pose once the object's rotation is taken out
+/// (its scale, and any mirroring).
+Affine2 ResidualLinear(const Affine2& ltw, float angleDegrees);
+bool Finite(float v);
+bool Finite(Vector2 v);
+bool Finite(const Affine2& m);
+
+/// A touching (or just untouched) collider pair.
+struct Pair {
+  Collider2D* a = nullptr;  // lower serial
+  Collider2D* b = nullptr;
+  b2Body* bodyA = nullptr;
+  b2Body* bodyB = nullptr;
+  Rigidbody2D* rbA = nullptr;  // the colliders' bodies when the pair began
+  Rigidbody2D* rbB = nullptr;
+  uint64_t key = 0;
+  unsigned serial = 0;
+  int touching = 0;
+  bool alive = false;
+  bool entered = false;  // the enter callback was delivered
+  bool trigger = false;
+  long long enterStep = 0;
+  Vector2 enterRelative;  // b's velocity minus a's when the pair began
+  std::vector<b2Contact*> contacts;
+};
+
+class World final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
+ public:
+  World();
+  ~World() override;
+  /// The current engine's world (made when `create`), or null.
+  static World* Current(bool create);
+
+  // Components enter and leave the world through these.
+  void AttachBody(Rigidbody2D* rb);
+  void DetachBody(Rigidbody2D* rb);
+  void AttachCollider(Collider2D* c);
+  void DetachCollider(Collider2D* c);
+  /// Rebuilds a collider's shape after a field change (in place when the piece count is unchanged).
+  void RebuildCollider(Collider2D* c);
+  /// Applies a collider's changed fields (shape, trigger, density, material, layer).
+  void RefreshCollider(Collider2D* c);
+  /// Drops a component that is going away without having been disabled (no callbacks).
+  void Forget(Collider2D* c);
+  void Forget(Rigidbody2D* rb);
+  void AddForce(ConstantForce2D* f);
+  void RemoveForce(ConstantForce2D* f);
+  void AddJoint(Joint2D* j);
+  void RemoveJoint(Joint2D* j);
+  void DestroyJoint(Joint2D* j);
+
+  // Body operations used by Rigidbody2D's setters.
+  void ApplyBodyFields(Rigidbody2D* rb);
+  void ApplyConstraints(Rigidbody2D* rb);
+  void ApplyMaterial(Rigidbody2D* rb);
+  void ApplySimulated(Rigidbody2D* rb);
+  void ResolveMass(Rigidbody2D* rb);
+  void Teleport(Rigidbody2D* rb, Vector2 p, float angleDegrees);
+  /// MovePosition / MoveRotation: the body reaches its target during the next step.
+  void QueueMove(Rigidbody2D* rb);
+  void WriteBack(Rigidbody2D* rb);
+  /// Refreshes friction and bounciness of a collider's fixtures.
+  void ApplyMaterial(Collider2D* c);
+
+  void Step(float dt);
+  /// Teleports bodies and static colliders whose transforms moved.
+  void PullTransforms(bool allColliders);
+  void ObjectDestroyed(GameObject* go);
+
+  // Queries (Queries.cpp).
+  bool HitsTriggers(QueryTriggers2D q) const;
+  void RaycastAll(Vector2 origin, Vector2 dir, float distance, int mask, QueryTriggers2D q, bool firstOnly,
+                  std::vector<RaycastHit2D>& out);
+  void OverlapShape(const b2Vec2* pts, int count, float radius, int mask, QueryTriggers2D q, bool firstOnly,
+                    std::vector<Collider2D*>& out);
+  void OverlapPoint(Vector2 p, int mask, QueryTriggers2D q, bool firstOnly, std::vector<Collider2D*>& out);
+  /// The fixture's collider is on a layer of `mask` and, unless `triggers`, not a trigger.
+  bool Accepts(const b2Fixture* f, int mask, bool triggers) const;
+  static unsigned SerialOf(const Collider2D* c) { return c->serial_; }
+
+  // Settings.
+  b2World& b2() { return world_; }
+  b2Body* ground() { return ground_; }
+  bool ignore[32][32] = {};
+  bool queriesHitTriggers = true;
+  bool queriesStartInColliders = true;
+  void RefilterLayers();
+
+  // Pairs.
+  const Pair* FindPair(const Collider2D* a, const Collider2D* b) const;
+  int touchingPairs() const;
+  long long steps() const { return step_; }
+  int bodyCount() const { return static_cast<int>(bodies_.size()); }
+  int colliderCount() const { return colliders_; }
+
+  /// Runs the queued immediate exits once the outermost world operation ends.
+  struct Scope {
+    explicit Scope(World* w) : w_(w) { ++w_->opDepth_; }
+    ~Scope();
+    World* w_;
+  };
+
+ private:
+  // b2ContactListener, b2ContactFilter, b2DestructionListener.
+  void BeginContact(b2Contact* contact) override;
+  void EndContact(b2Contact* contact) override;
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+  void SayGoodbye(b2Joint* joint) override;
+  void SayGoodbye(b2Fixture* fixture) override {}
+
+  Rigidbody2D* OwnerBody(const Collider2D* c) const;
+  void CollectColliders(Rigidbody2D* rb);
+  bool BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody);
+  void DestroyFixtures(Collider2D* c);
+  Affine2 ColliderToBody(const Collider2D* c) const;
+  void RememberColliderPose(Collider2D* c);
+  bool ColliderMoved(const Collider2D* c) const;
+  void SyncBody(Rigidbody2D* rb, bool allColliders);
+  void SyncStatic(Collider2D* c);
+  bool SyncColliderFields(Collider2D* c);
+  void SyncJoint(Joint2D* j);
+  bool BuildJoint(Joint2D* j);
+  void MarkMassDirty(Rigidbody2D* rb);
+  void ApplyForces();
+  void RestoreFreezes();
+  void StopPushers(Rigidbody2D* rb, int frozenAxes);
+  void PrepareMoves(float dt);
+  void FinishMoves();
+
+  // Pairs and events.
+  enum EventKind : uint8_t { Enter, Stay, Exit };
+  struct Event {
+    uint64_t key;
+    unsigned serial;
+    EventKind kind;
+  };
+  Pair* Lookup(uint64_t key);
+  Pair* GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixture* fb);
+  void RemovePair(Pair* p);
+  void FlushImmediate();
+  void DispatchStep();
+  void DeliverQueued(const Event& e);
+  // One event on its way to the receivers' components; resumable, so that a
+  // callback that ends the pair can let the rest hear the event first.
+  struct Delivery {
+    Pair* p = nullptr;
+    unsigned serial = 0;
+    EventKind kind = Enter;
+    bool trigger = false, flipped = false, done = false;
+    GameObject* targets[4] = {};
+    Collider2D* others[4] = {};
+    Collision2D* col = nullptr;
+    int target = 0;
+    size_t component = 0;
+  };
+  void Deliver(Pair* p, EventKind kind);
+  void Run(Delivery& d);
+  void FinishDeliveriesOf(const Pair* p);
+  void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
+  bool Gone(GameObject* const* watch, int n) const;
+
+  b2World world_;
+  b2Body* ground_ = nullptr;
+  std::vector<Rigidbody2D*> bodies_;
+  std::vector<Collider2D*> statics_;
+  std::vector<ConstantForce2D*> forces_;
+  std::vector<Joint2D*> joints_;
+  std::vector<Rigidbody2D*> frozen_;
+  std::vector<Rigidbody2D*> moving_;
+  int colliders_ = 0;
+  unsigned nextSerial_ = 1;
+  long long step_ = 0;
+  bool inStep_ = false;
+  int opDepth_ = 0;
+  int dispatchDepth_ = 0;
+
+  std::vector<Pair> pairs_;
+  std::vector<uint32_t> freePairs_;
+  std::unordered_map<uint64_t, uint32_t> pairIndex_;
+  unsigned nextPairSerial_ = 1;
+  std::vector<Event> triggerEvents_, collisionEvents_, immediate_;
+  bool flushing_ = false;
+  std::vector<GameObject*> destroyedDuringDispatch_;
+  std::vector<std::unique_ptr<Collision2D>> collisionPool_;
+  std::vector<Delivery*> deliveries_;
+};
+
+}  // namespace ib::physics

@@ -1,0 +1,328 @@
+// Bodies: integration against the closed form, mass, freezes, constant force,
+// the transform link, time scale and determinism.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/physics/PhysicsScenes.h"
+
+namespace ib {
+namespace {
+
+using scenes::Step;
+
+struct FixedCounter : Component {
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+
+struct IntegrationCase {
+  float gravityScale, drag;
+  Vector2 v0;
+};
+
+class Integration : public ::testing::TestWithParam<IntegrationCase> {};
+
+// v_k = (v_{k-1} + h g s) / (1 + h d); p_k = p_{k-1} + h v_k.
+TEST_P(Integration, MatchesTheClosedForm) {
+  const IntegrationCase c = GetParam();
+  Engine engine;
+  GameObject* go = GameObject::Create("body");
+  auto* rb = go->AddComponent<Rigidbody2D>();
+  rb->gravityScale = c.gravityScale;
+  rb->drag = c.drag;
+  rb->sleepMode = RigidbodySleepMode2D::NeverSleep;
+  rb->SetVelocity(c.v0);
+  const int n = 50;
+  Step(engine, n);
+
+  const double h = engine.fixedDeltaTime, a = 1.0 / (1.0 + h * c.drag), an = std::pow(a, n);
+  const double gy = -9.81 * c.gravityScale;
+  // Sums of a^k and of (1 - a^k) for k = 1..n (the plain sums when there is no drag).
+  const double sumA = c.drag == 0 ? n : a * (1 - an) / (1 - a);
+  const double sumOneMinus = c.drag == 0 ? n * (n + 1) / 2.0 * h : h * a / (1 - a) * (n - sumA);
+  const double vx = an * c.v0.x, vy = an * c.v0.y + (c.drag == 0 ? n * h * gy : h * gy * a * (1 - an) / (1 - a));
+  const double px = h * c.v0.x * sumA, py = h * (c.v0.y * sumA + (c.drag == 0 ? gy * sumOneMinus : gy * sumOneMinus));
+  EXPECT_NEAR(rb->velocity().x, vx, 1e-4 * (1 + std::fabs(vx)));
+  EXPECT_NEAR(rb->velocity().y, vy, 1e-4 * (1 + std::fabs(vy)));
+  EXPECT_NEAR(rb->position().x, px, 1e-4 * (1 + std::fabs(px)));
+  EXPECT_NEAR(rb->position().y, py, 1e-4 * (1 + std::fabs(py)));
+  // The step wrote the pose back.
+  EXPECT_FLOAT_EQ(go->transform()->position().y, rb->position().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(GravityAndDrag, Integration,
+                         ::testing::Values(IntegrationCase{1, 0, {0, 0}}, IntegrationCase{0.5f, 0, {2, 0}},
+                                           IntegrationCase{2, 1.5f, {0, 3}}, IntegrationCase{0, 3, {5, 0}},
+                                           IntegrationCase{-1, 0.5f, {0, 0}}));
+
+TEST(Body, SetMassSurvivesAddingAndRemovingColliders) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("block", {0, 0}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  EXPECT_FLOAT_EQ(rb->mass(), 1.0f);  // from area and density
+  float computedInertia = rb->inertia();
+  rb->SetMass(5);
+  EXPECT_FLOAT_EQ(rb->mass(), 5.0f);
+  EXPECT_NEAR(rb->inertia(), computedInertia * 5, 1e-4);
+
+  GameObject* child = scenes::MakeBox("wing", {1.5f, 0}, {2, 1}, false, RigidbodyType2D::Dynamic, go);
+  EXPECT_EQ(rb->attachedColliders().size(), 2u);
+  EXPECT_FLOAT_EQ(rb->mass(), 5.0f);
+  EXPECT_GT(rb->inertia(), computedInertia * 5);  // the wide shape turns harder, scaled to the set mass
+  Step(engine);
+  EXPECT_FLOAT_EQ(rb->mass(), 5.0f);
+
+  child->GetComponent<BoxCollider2D>()->SetEnabled(false);
+  EXPECT_FLOAT_EQ(rb->mass(), 5.0f);
+  EXPECT_NEAR(rb->inertia(), computedInertia * 5, 1e-4);
+  rb->ResetMass();
+  EXPECT_FLOAT_EQ(rb->mass(), 1.0f);
+
+  LogCapture log;
+  rb->SetMass(-2);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "block"));
+  EXPECT_FLOAT_EQ(rb->mass(), 1.0f);
+}
+
+TEST(Body, ConstantForceAcceleratesAsForceOverMass) {
+  struct Case {
+    Vector2 force, relative;
+    float angle;
+    Vector2 expectedDirection;
+  };
+  for (const Case& c :
+       {Case{{4, 0}, {0, 0}, 0, {1, 0}}, Case{{0, 0}, {4, 0}, 90, {0, 1}}, Case{{0, -2}, {0, 2}, 180, {0, -1}}}) {
+    Engine engine;
+    GameObject* go = scenes::MakeBox("cart", {0, 0}, {1, 1}, true);
+    go->transform()->SetLocalEulerAngles({0, 0, c.angle});
+    auto* rb = go->GetComponent<Rigidbody2D>();
+    rb->gravityScale = 0;
+    rb->SetMass(2);
+    rb->SetFreezeRotation(true);
+    auto* cf = go->AddComponent<ConstantForce2D>();
+    cf->force = c.force;
+    cf->relativeForce = c.relative;
+    Step(engine, 25);
+    // |F| = 4 in every case; v = n h F / m.
+    float expected = 25 * engine.fixedDeltaTime * 4 / 2;
+    EXPECT_NEAR(rb->velocity().x, c.expectedDirection.x * expected, 1e-4) << c.angle;
+    EXPECT_NEAR(rb->velocity().y, c.expectedDirection.y * expected, 1e-4) << c.angle;
+    cf->SetEnabled(false);
+    Vector2 v = rb->velocity();
+    Step(engine, 5);
+    EXPECT_NEAR(rb->velocity().x, v.x, 1e-5);
+    EXPECT_NEAR(rb->velocity().y, v.y, 1e-5);
+  }
+}
+
+struct FreezeCase {
+  int constraints;
+  Vector2 push;
+  bool gravity;
+};
+
+class Freeze : public ::testing::TestWithParam<FreezeCase> {};
+
+// A heavy box slides into a frozen one: the frozen coordinate never moves,
+// not even by the contact, while the free axis and the rotation stay free.
+TEST_P(Freeze, FrozenAxisHoldsAgainstContacts) {
+  const FreezeCase c = GetParam();
+  Engine engine;
+  GameObject* held = scenes::MakeBox("held", {0, 0}, {1, 1}, true);
+  auto* rb = held->GetComponent<Rigidbody2D>();
+  rb->gravityScale = c.gravity ? 1.0f : 0.0f;
+  rb->SetConstraints(c.constraints);
+  Vector2 dir = c.push.normalized();
+  // Off centre, so that the push also turns the held box where its rotation is free.
+  Vector2 side{-dir.y * 0.3f, dir.x * 0.3f};
+  GameObject* pusher = scenes::MakeBox("pusher", dir * -2.0f + side, {1, 1}, true);
+  auto* prb = pusher->GetComponent<Rigidbody2D>();
+  prb->gravityScale = 0;
+  prb->SetMass(50);
+  prb->SetFreezeRotation(true);
+  prb->SetVelocity(c.push);
+  auto* cf = pusher->AddComponent<ConstantForce2D>();
+  cf->force = dir * 200.0f;
+  float startAngle = rb->rotation();
+  int overlapping = 0;
+  for (int i = 0; i < 60; ++i) {
+    Step(engine);
+    if (c.constraints & RigidbodyConstraints2D::FreezePositionX) {
+      ASSERT_EQ(rb->position().x, 0.0f) << "step " << i;
+      ASSERT_EQ(held->transform()->position().x, 0.0f);
+      ASSERT_EQ(rb->velocity().x, 0.0f);
+    }
+    if (c.constraints & RigidbodyConstraints2D::FreezePositionY) {
+      ASSERT_EQ(rb->position().y, 0.0f) << "step " << i;
+    }
+    // The held box pushes back: the pusher never gets into it (where nothing can give way, not even a little).
+    ASSERT_FALSE(held->GetComponent<Collider2D>()->OverlapPoint(prb->position())) << "step " << i;
+    overlapping += held->GetComponent<Collider2D>()->Distance(pusher->GetComponent<Collider2D>()) == 0;
+  }
+  if ((c.constraints & RigidbodyConstraints2D::FreezeRotation) &&
+      (c.constraints & RigidbodyConstraints2D::FreezePositionX)) {
+    // Two moving bodies may overlap in the step they meet (no sweep between them), never after.
+    EXPECT_LE(overlapping, 1);
+  }
+  if (c.constraints == (RigidbodyConstraints2D::FreezePositionX | RigidbodyConstraints2D::FreezeRotation)) {
+    // Head on against a box that can neither give way nor turn: stopped in front of it, touching.
+    EXPECT_LT(prb->position().x, -0.99f);
+    EXPECT_LT(held->GetComponent<Collider2D>()->Distance(pusher->GetComponent<Collider2D>()), 0.05f);
+  }
+  if (!(c.constraints & RigidbodyConstraints2D::FreezePositionY) && (c.gravity || c.push.y != 0)) {
+    EXPECT_NE(rb->position().y, 0.0f);
+  }
+  if (!(c.constraints & RigidbodyConstraints2D::FreezeRotation)) {
+    EXPECT_NE(rb->rotation(), startAngle);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Constraints, Freeze,
+                         ::testing::Values(FreezeCase{RigidbodyConstraints2D::FreezePositionX, {6, 0}, false},
+                                           FreezeCase{RigidbodyConstraints2D::FreezePositionX, {6, 0}, true},
+                                           FreezeCase{RigidbodyConstraints2D::FreezePositionY, {0, 6}, false},
+                                           FreezeCase{RigidbodyConstraints2D::FreezePosition, {6, 3}, false},
+                                           FreezeCase{RigidbodyConstraints2D::FreezePositionX |
+                                                          RigidbodyConstraints2D::FreezeRotation,
+                                                      {6, 0},
+                                                      false},
+                                           FreezeCase{RigidbodyConstraints2D::FreezeAll, {6, 3}, false}));
+
+TEST(Body, ReleasingAFreezeLetsTheBodyMoveAgain) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("boy", {0, 0}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->SetConstraints(RigidbodyConstraints2D::FreezePosition);
+  rb->Sleep();
+  Step(engine, 10);
+  EXPECT_EQ(rb->position().y, 0.0f);
+  rb->SetConstraints(RigidbodyConstraints2D::None);
+  rb->WakeUp();
+  Step(engine, 10);
+  EXPECT_LT(rb->position().y, -0.1f);
+}
+
+TEST(Body, TransformAndBodyFollowEachOther) {
+  Engine engine;
+  GameObject* level = GameObject::Create("level");
+  level->transform()->SetPosition({10, 0, 0});
+  GameObject* go = scenes::MakeBox("crate", {12, 5}, {1, 1}, true, RigidbodyType2D::Dynamic, level);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->gravityScale = 0;
+  EXPECT_FLOAT_EQ(rb->position().x, 12);
+  // Moving the object teleports the body before the next step.
+  go->transform()->SetPosition({3, 4, 0});
+  rb->SetVelocity({1, 0});
+  Step(engine);
+  EXPECT_NEAR(rb->position().x, 3 + engine.fixedDeltaTime, 1e-5);
+  EXPECT_NEAR(rb->position().y, 4, 1e-5);
+  // Moving the parent carries the body along.
+  level->transform()->SetPosition({20, 0, 0});
+  Step(engine);
+  EXPECT_NEAR(rb->position().x, 13 + 2 * engine.fixedDeltaTime, 1e-4);
+  // The step writes the body's pose into the transform.
+  rb->SetAngularVelocity(90);
+  Step(engine, 5);
+  EXPECT_NEAR(go->transform()->eulerAngles().z, rb->rotation(), 1e-3);
+  EXPECT_NEAR(go->transform()->position().x, rb->position().x, 1e-5);
+  // The collider followed too.
+  EXPECT_TRUE(go->GetComponent<Collider2D>()->OverlapPoint(rb->position()));
+}
+
+TEST(Body, TimeScaleZeroTakesNoSteps) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("ball", {0, 0}, {1, 1}, true);
+  auto* counter = go->AddComponent<FixedCounter>();
+  Step(engine, 3);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  long long steps = PhysicsWorld::Get()->stepCount();
+  Vector2 p = rb->position();
+  int fixed = counter->steps;
+  engine.timeScale = 0;
+  engine.RunFrames(30);
+  EXPECT_EQ(PhysicsWorld::Get()->stepCount(), steps);
+  EXPECT_EQ(counter->steps, fixed);
+  EXPECT_EQ(rb->position(), p);
+  engine.timeScale = 1;
+  engine.RunFrames(6);
+  EXPECT_GT(PhysicsWorld::Get()->stepCount(), steps);
+}
+
+TEST(Body, MovePositionSweepsKinematicBodies) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("platform", {0, 0}, {2, 0.2f}, true, RigidbodyType2D::Kinematic);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->MovePosition({1, 0.5f});
+  EXPECT_EQ(rb->position(), Vector2(0, 0));  // not before the step
+  Step(engine);
+  EXPECT_NEAR(rb->position().x, 1, 1e-4);
+  EXPECT_NEAR(rb->position().y, 0.5f, 1e-4);
+  EXPECT_NEAR(rb->velocity().magnitude(), 0, 1e-6);  // the sweep's velocity is not kept
+}
+
+TEST(Body, SleepAndWake) {
+  Engine engine;
+  scenes::MakeBox("ground", {0, -0.5f}, {20, 1});
+  GameObject* go = scenes::MakeBox("crate", {0, 0.5f}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->Sleep();
+  EXPECT_TRUE(rb->IsSleeping());
+  Step(engine, 5);
+  EXPECT_TRUE(rb->IsSleeping());
+  rb->WakeUp();
+  EXPECT_FALSE(rb->IsSleeping());
+  Step(engine, 60);  // at rest for over 0.5 s
+  EXPECT_TRUE(rb->IsSleeping());
+  rb->gravityScale = -1;  // a change of gravity wakes it
+  Step(engine);
+  EXPECT_FALSE(rb->IsSleeping());
+}
+
+TEST(Body, BadNumbersAreRefusedAndLogged) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("crate", {0, 0}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  LogCapture log;
+  rb->SetVelocity({NAN, 0});
+  rb->AddForce({INFINITY, 0});
+  rb->gravityScale = NAN;
+  go->transform()->SetPosition({NAN, 0, 0});
+  Step(engine, 3);
+  EXPECT_GE(log.Count(LogLevel::Error), 3);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "crate"));
+  EXPECT_TRUE(std::isfinite(rb->position().x));
+  EXPECT_TRUE(std::isfinite(rb->velocity().y));
+  EXPECT_LT(rb->position().y, 0);  // the last good gravity scale stays
+}
+
+// The same scene stepped twice ends in the same state, bit for bit.
+TEST(Body, SameSceneGivesTheSameStateHash) {
+  auto run = [] {
+    Engine engine;
+    scenes::MakeBox("ground", {0, -1}, {30, 1});
+    GameObject* wall = scenes::MakeBox("wall", {-6, 2}, {1, 6});
+    wall->transform()->SetLocalEulerAngles({0, 0, 10});
+    for (int i = 0; i < 6; ++i) {
+      GameObject* s = scenes::MakeStroke(nullptr, {-4.0f + i * 0.7f, 1.0f + i * 0.8f}, 12, 0.15f, 15.0f * i);
+      s->GetComponent<Rigidbody2D>()->SetAngularVelocity(30.0f * i);
+    }
+    GameObject* ball = GameObject::Create("ball");
+    ball->transform()->SetPosition({1, 6, 0});
+    ball->AddComponent<Rigidbody2D>();
+    ball->AddComponent<CircleCollider2D>()->SetRadius(0.4f);
+    ball->AddComponent<ConstantForce2D>()->force = {3, 0};
+    GameObject* crate = scenes::MakeBox("crate", {3, 2}, {1, 1}, true);
+    auto* joint = crate->AddComponent<DistanceJoint2D>();
+    joint->connectedBody = ball->GetComponent<Rigidbody2D>();
+    joint->maxDistanceOnly = true;
+    Step(engine, 200);
+    return scenes::StateHash();
+  };
+  uint64_t first = run();
+  EXPECT_EQ(run(), first);
+}
+
+}  // namespace
+}  // namespace ib
