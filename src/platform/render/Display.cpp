@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "DisplaySystem.h"
@@ -86,6 +88,16 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
     return false;
   }
   videoUp_ = true;
+  // Without a display SDL settles for a driver that draws nowhere; that is
+  // headless in disguise unless someone asked for it by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    why = std::string("no display; only SDL's '") + driver + "' video driver is available";
+    CloseWindow();
+    return false;
+  }
   int ww = o.windowWidth, wh = o.windowHeight;
   if (ww <= 0 || wh <= 0) {
     // Portrait, at most the game's own size and 85 % of the desktop's height.
@@ -113,6 +125,8 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
   SDL_RendererInfo info;
   vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   SDL_StartTextInput();
+  Log::Info("display: window of ", ww, " x ", wh, " on the '", driver ? driver : "?", "' video driver",
+            vsync_ ? " with vertical sync" : "");
   gameW_ = o.width, gameH_ = o.height;
   return true;
 }

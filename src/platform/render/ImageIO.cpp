@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,73 +40,37 @@ PixelImage PixelImage::Crop(int x, int y, int w, int h) const {
   return out;
 }
 
-namespace {
-
-// An SDL stream that writes into a string, so encoders never touch a file.
-struct StringSink {
-  std::string* out;
-  size_t pos = 0;
-};
-
-SDL_RWops* OpenStringSink(StringSink* sink) {
-  SDL_RWops* rw = SDL_AllocRW();
-  if (!rw) return nullptr;
-  rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = sink;
-  rw->size = [](SDL_RWops* c) -> Sint64 {
-    return static_cast<Sint64>(static_cast<StringSink*>(c->hidden.unknown.data1)->out->size());
-  };
-  rw->seek = [](SDL_RWops* c, Sint64 off, int whence) -> Sint64 {
-    auto* s = static_cast<StringSink*>(c->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET   ? 0
-                  : whence == RW_SEEK_CUR ? static_cast<Sint64>(s->pos)
-                                          : static_cast<Sint64>(s->out->size());
-    Sint64 p = base + off;
-    if (p < 0) return -1;
-    s->pos = static_cast<size_t>(p);
-    return p;
-  };
-  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  rw->write = [](SDL_RWops* c, const void* ptr, size_t size, size_t num) -> size_t {
-    auto* s = static_cast<StringSink*>(c->hidden.unknown.data1);
-    size_t n = size * num;
-    if (s->pos + n > s->out->size()) s->out->resize(s->pos + n);
-    std::memcpy(s->out->data() + s->pos, ptr, n);
-    s->pos += n;
-    return num;
-  };
-  rw->close = [](SDL_RWops* c) -> int {
-    SDL_FreeRW(c);
-    return 0;
-  };
-  return rw;
-}
-
-}  // namespace
-
 std::string EncodePng(const PixelImage& image, bool withAlpha) {
   if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     Log::Error("png: cannot encode an empty or malformed image (", image.width, " x ", image.height, ")");
     return {};
   }
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!src) {
-    Log::Error("png: ", SDL_GetError());
+  std::vector<uint8_t> rgb;
+  const void* pixels = image.rgba.data();
+  if (!withAlpha) {
+    rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (size_t i = 0, j = 0; i < image.rgba.size(); i += 4, j += 3) std::memcpy(&rgb[j], &image.rgba[i], 3);
+    pixels = rgb.data();
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png.flags = PNG_IMAGE_FLAG_FAST;  // thumbnails and screenshots: speed over the last few percent of size
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, nullptr)) {
+    Log::Error("png: encoding failed: ", png.message);
+    png_image_free(&png);
     return {};
   }
-  SDL_Surface* surf = src;
-  if (!withAlpha) surf = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGB24, 0);
-  std::string out;
-  StringSink sink{&out};
-  SDL_RWops* rw = surf ? OpenStringSink(&sink) : nullptr;
-  int rc = rw ? IMG_SavePNG_RW(surf, rw, 1) : -1;
-  if (surf != src && surf) SDL_FreeSurface(surf);
-  SDL_FreeSurface(src);
-  if (rc != 0) {
-    Log::Error("png: encoding failed: ", IMG_GetError());
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, 0, nullptr)) {
+    Log::Error("png: encoding failed: ", png.message);
+    png_image_free(&png);
     return {};
   }
+  out.resize(size);
   return out;
 }
 

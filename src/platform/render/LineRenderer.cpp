@@ -46,8 +46,8 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
   if (positions_.size() < 2) return;
   // World points without repeats (a zero-length segment has no direction).
   Affine2 t = useWorldSpace ? Affine2{} : transform()->localToWorld();
-  std::vector<Vector2> p;
-  p.reserve(positions_.size());
+  std::vector<Vector2>& p = points_;
+  p.clear();
   for (const Vector3& q : positions_) {
     Vector2 w = t.Apply(q);
     if (!std::isfinite(w.x) || !std::isfinite(w.y)) return;
@@ -59,6 +59,8 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
   const float z = transform()->position().z;
   // Counts past a full circle of one-degree steps add nothing visible.
   const int corners = std::clamp(numCornerVertices, 0, 180), caps = std::clamp(numCapVertices, 0, 180);
+  vs.reserve(n * static_cast<size_t>(8 + corners + 2) + static_cast<size_t>(4 * caps + 8));
+  is.reserve(vs.capacity() * 2);
   auto emit = [&](Vector2 a, Color c) {
     vs.push_back({{a.x, a.y, z}, {}, c});
     return static_cast<int>(vs.size() - 1);
@@ -84,7 +86,8 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
   }
   // Width and colour by distance along the line.
   size_t segs = closed ? n : n - 1;
-  std::vector<float> along(n + 1, 0);
+  std::vector<float>& along = along_;
+  along.assign(n + 1, 0);
   for (size_t i = 0; i < segs; ++i) along[i + 1] = along[i] + Vector2::Distance(p[i], p[(i + 1) % n]);
   float total = along[segs] > 0 ? along[segs] : 1;
   auto halfWidth = [&](size_t i) { return 0.5f * Mathf::LerpUnclamped(startWidth, endWidth, along[i] / total); };
@@ -115,7 +118,9 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
     Color c = colour(i);
     Vector2 a = left(d0) * (sgn * h), b = left(d1) * (sgn * h);
     if (corners > 0) {
-      fan(p[i], a, turn, corners + 1, c);
+      // Gentle bends need fewer slices to look round: one per 22.5 degrees, at most corners + 1.
+      int slices = std::min(corners + 1, 1 + static_cast<int>(std::fabs(turn) / (kPi / 8)));
+      fan(p[i], a, turn, slices, c);
     } else {
       float half = std::cos(turn * 0.5f);
       int ci = emit(p[i], c), ai = emit(p[i] + a, c), bi = emit(p[i] + b, c);

@@ -58,11 +58,23 @@ inline uint32_t Over(uint32_t dst, uint32_t src) {
 }
 
 struct Edge {
-  float A, B, C;
+  float A, B, C, invA, y0, y1;  // y0..y1: the rows the edge spans
 };
+
+// ceil without a library call (the baseline instruction set has no rounding op).
+inline float Ceil(float v) {
+  v = std::clamp(v, -1e8f, 1e8f);
+  float t = static_cast<float>(static_cast<int>(v));
+  return t < v ? t + 1 : t;
+}
+inline float Floor(float v) { return -Ceil(-v); }
 // E(x, y) = A x + B y + C is zero on the line p -> q. The reversed edge
 // gives exactly the negated coefficients, which the fill rule relies on.
-inline Edge MakeEdge(const Vtx& p, const Vtx& q) { return {p.y - q.y, q.x - p.x, p.x * q.y - q.x * p.y}; }
+// 1 / -A is exactly -(1 / A), so multiplying by the reciprocal keeps that symmetry.
+inline Edge MakeEdge(const Vtx& p, const Vtx& q) {
+  float a = p.y - q.y;
+  return {a, q.x - p.x, p.x * q.y - q.x * p.y, a != 0 ? 1.0f / a : 0.0f, std::min(p.y, q.y), std::max(p.y, q.y)};
+}
 
 inline void Unpack(uint32_t c, float o[4]) {
   constexpr float k = 1.0f / 255.0f;
@@ -74,14 +86,14 @@ inline void Unpack(uint32_t c, float o[4]) {
 
 inline void Sample(const TextureView& t, float u, float v, float o[4]) {
   if (!t.bilinear) {
-    int x = std::clamp(static_cast<int>(std::floor(u * t.width)), 0, t.width - 1);
-    int y = std::clamp(static_cast<int>(std::floor((1 - v) * t.height)), 0, t.height - 1);
+    int x = std::clamp(static_cast<int>(Floor(u * static_cast<float>(t.width))), 0, t.width - 1);
+    int y = std::clamp(static_cast<int>(Floor((1 - v) * static_cast<float>(t.height))), 0, t.height - 1);
     Unpack(t.pixels[static_cast<size_t>(y) * t.width + x], o);
     return;
   }
   float fx = u * t.width - 0.5f, fy = (1 - v) * t.height - 0.5f;
   if (!(fx > -1e6f && fx < 1e6f && fy > -1e6f && fy < 1e6f)) fx = fy = 0;  // NaN or huge uv
-  float flx = std::floor(fx), fly = std::floor(fy);
+  float flx = Floor(fx), fly = Floor(fy);
   float ax = fx - flx, ay = fy - fly;
   int x0 = static_cast<int>(flx), y0 = static_cast<int>(fly);
   int x1 = std::clamp(x0 + 1, 0, t.width - 1), y1 = std::clamp(y0 + 1, 0, t.height - 1);
@@ -121,10 +133,11 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
   const IRect& clip = sh.clip;
   float minY = std::min({p0->y, p1->y, p2->y}), maxY = std::max({p0->y, p1->y, p2->y});
   float minX = std::min({p0->x, p1->x, p2->x}), maxX = std::max({p0->x, p1->x, p2->x});
-  int ya = static_cast<int>(std::max(static_cast<float>(clip.y0), std::floor(minY)));
-  int yb = static_cast<int>(std::min(static_cast<float>(clip.y1), std::ceil(maxY)));
-  float xLo = std::max(static_cast<float>(clip.x0), std::floor(minX));
-  float xHi = std::min(static_cast<float>(clip.x1), std::ceil(maxX));
+  // Rows whose centres lie within the triangle's height.
+  int ya = static_cast<int>(std::max(static_cast<float>(clip.y0), Ceil(minY - 0.5f)));
+  int yb = static_cast<int>(std::min(static_cast<float>(clip.y1), Floor(maxY - 0.5f) + 1));
+  float xLo = std::max(static_cast<float>(clip.x0), Floor(minX));
+  float xHi = std::min(static_cast<float>(clip.x1), Ceil(maxX));
   if (ya >= yb || xLo >= xHi) return;
 
   auto plane = [&](float a0, float a1, float a2) {
@@ -159,6 +172,20 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
   } else if constexpr (M == Mode::Glass) {
     pix = std::hypot(pv.dx * ih, pv.dy * ih);
   }
+  // Texels mapped one to one onto pixel centres (overlay text and images at
+  // their own size) read the same with or without filtering: skip the blend.
+  TextureView tex = sh.texture;
+  if constexpr (M == Mode::Textured) {
+    if (tex.bilinear) {
+      float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+      float fx = (pu.base + pu.dx * (0.5f - ox) + pu.dy * (0.5f - oy)) * w - 0.5f;
+      float fy = (1 - (pv.base + pv.dx * (0.5f - ox) + pv.dy * (0.5f - oy))) * h - 0.5f;
+      auto whole = [](float f) { return std::fabs(f - std::nearbyint(f)) < 1e-3f; };
+      if (std::fabs(pu.dx * w - 1) < 1e-4f && std::fabs(pv.dy * h + 1) < 1e-4f && std::fabs(pu.dy * w) < 1e-5f &&
+          std::fabs(pv.dx * h) < 1e-5f && whole(fx) && whole(fy))
+        tex.bilinear = false;
+    }
+  }
   const bool once = sh.blendOnce;
   const bool opaqueFill = M == Mode::Solid && (solid >> 24) == 255 && !once;
 
@@ -166,11 +193,15 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
     float y = static_cast<float>(py) + 0.5f;
     float lo = xLo, hi = xHi;
     bool empty = false;
+    // Strictly inside the triangle's height a row crosses two edges; the
+    // third cannot narrow the span there.
+    const bool interior = y > minY && y < maxY;
     for (const Edge& ed : e) {
+      if (interior && (y < ed.y0 || y > ed.y1)) continue;
       if (ed.A > 0) {
-        lo = std::max(lo, std::ceil(-(ed.B * y + ed.C) / ed.A - 0.5f));
+        lo = std::max(lo, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
       } else if (ed.A < 0) {
-        hi = std::min(hi, std::ceil(-(ed.B * y + ed.C) / ed.A - 0.5f));
+        hi = std::min(hi, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
       } else {
         float v = ed.B * y + ed.C;
         if (!(v > 0 || (v == 0 && ed.B > 0))) empty = true;
@@ -211,7 +242,7 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
         if constexpr (M == Mode::Gouraud) {
           c[0] = r, c[1] = g, c[2] = b, c[3] = a;
         } else if constexpr (M == Mode::Textured) {
-          Sample(sh.texture, u, v, c);
+          Sample(tex, u, v, c);
           c[0] *= r, c[1] *= g, c[2] *= b, c[3] *= a;
         } else {
           float qx = (u - ur.x) * iw, qy = (v - ur.y) * ih;

@@ -46,6 +46,8 @@ class LineRenderer : public Renderer {
   std::vector<Vector3> positions_;
   std::vector<RenderVertex> vscratch_;
   std::vector<int> iscratch_;
+  mutable std::vector<Vector2> points_;  // BuildGeometry's working copies
+  mutable std::vector<float> along_;
 };
 
 }  // namespace ib

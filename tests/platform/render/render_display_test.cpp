@@ -1,0 +1,206 @@
+// The screen: headless frames and screenshots, the fallback when no window
+// can open, and a window (SDL's dummy driver) turning SDL events into input.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Display.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/render/DisplaySystem.h"
+#include "render_fixture.h"
+
+namespace ib::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Sets an environment variable for one scope.
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value, 1);
+  }
+  ~Env() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Screen::SetSize(640, 1136); }
+  Engine engine;
+};
+
+TEST_F(DisplayTest, HeadlessScreenshotIsTheSceneAsAPng) {
+  ASSERT_TRUE(Display::Open(true, 320, 240));
+  EXPECT_TRUE(Display::headless());
+  EXPECT_EQ(Screen::width(), 320);
+  auto* cam = GameObject::Create("cam")->AddComponent<Camera>();
+  cam->backgroundColor = {0, 0, 1, 1};
+  engine.RunFrames(3);
+  EXPECT_EQ(engine.GetSystem<RenderSystem>()->framesDrawn(), 0) << "headless frames are drawn on request";
+  std::string path = ::testing::TempDir() + "/ib_display_shot.png";
+  ASSERT_TRUE(Display::SaveScreenshot(path));
+  std::string png = ReadFile(path);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto img = DecodePng(png);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 320);
+  EXPECT_EQ(img->height, 240);
+  EXPECT_TRUE(Near(img->GetPixel(10, 10), {0, 0, 1, 1}));
+  std::remove(path.c_str());
+  LogCapture log;
+  EXPECT_FALSE(Display::SaveScreenshot("/nonexistent-dir/x.png"));
+  EXPECT_TRUE(log.Has(LogLevel::Error, "/nonexistent-dir/x.png"));
+}
+
+TEST_F(DisplayTest, WindowWithoutADisplayFallsBackToHeadless) {
+  Env driver("SDL_VIDEODRIVER", "no-such-driver");
+  LogCapture log;
+  ASSERT_TRUE(Display::Open(false));
+  EXPECT_TRUE(Display::headless());
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "running headless"));
+  EXPECT_FALSE(Display::Screenshot().empty());
+  EXPECT_FALSE(Display::Open(true, 0, 100)) << "a screen needs a size";
+}
+
+TEST(LetterboxTest, GameScreenFitsAndCentres) {
+  struct Case {
+    int ow, oh;
+    Rect want;
+  } cases[] = {
+      {640, 1136, {0, 0, 640, 1136}},   {1280, 1136, {320, 0, 640, 1136}},  // wide window: bars left and right
+      {640, 2272, {0, 568, 640, 1136}},                                     // tall window: bars top and bottom
+      {320, 568, {0, 0, 320, 568}},     {0, 100, {}},
+  };
+  for (auto& c : cases) EXPECT_EQ(render::LetterboxRect(c.ow, c.oh, 640, 1136), c.want) << c.ow << " x " << c.oh;
+}
+
+class WindowTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayOptions o;
+    o.windowWidth = 640;  // twice as wide as the half-size game screen: bars of 160 on each side
+    o.windowHeight = 568;
+    o.vsync = false;
+    ASSERT_TRUE(Display::Open(o));
+    if (Display::headless()) GTEST_SKIP() << "SDL's dummy video driver is not available";
+  }
+  void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  void Mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x, e.button.y = y;
+    }
+    Push(e);
+  }
+  Env driver_{"SDL_VIDEODRIVER", "dummy"};
+};
+
+TEST_F(WindowTest, MouseIsFingerZeroAndTheMouseInGamePixels) {
+  // Window (260, 518) is 100 right of the bar and 50 above the bottom: game (200, 100).
+  Mouse(SDL_MOUSEBUTTONDOWN, 260, 518);
+  engine.Frame(1.0 / 60);
+  ASSERT_EQ(Input::touchCount(), 1);
+  Touch t = Input::GetTouch(0);
+  EXPECT_EQ(t.fingerId, 0);
+  EXPECT_EQ(t.phase, TouchPhase::Began);
+  EXPECT_NEAR(t.position.x, 200, 0.01f);
+  EXPECT_NEAR(t.position.y, 100, 0.01f);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_NEAR(Input::mousePosition().x, 200, 0.01f);
+  Mouse(SDL_MOUSEMOTION, 310, 468);
+  engine.Frame(1.0 / 60);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_NEAR(Input::GetTouch(0).position.x, 300, 0.01f);
+  EXPECT_NEAR(Input::GetTouch(0).position.y, 200, 0.01f);
+  Mouse(SDL_MOUSEBUTTONUP, 310, 468);
+  engine.Frame(1.0 / 60);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_GT(engine.GetSystem<RenderSystem>()->framesDrawn(), 0) << "a window draws every frame";
+}
+
+TEST_F(WindowTest, TouchesGetFreeIdsKeysTextFocusAndClose) {
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 77;
+  f.tfinger.x = 0.5f, f.tfinger.y = 0.5f;  // the window's centre is the game screen's centre
+  Push(f);
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.keysym.sym = SDLK_ESCAPE;
+  Push(k);
+  SDL_Event txt{};
+  txt.type = SDL_TEXTINPUT;
+  std::snprintf(txt.text.text, sizeof(txt.text.text), "%s", "é");
+  Push(txt);
+  engine.Frame(1.0 / 60);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+  EXPECT_NEAR(Input::GetTouch(0).position.x, 320, 0.5f);
+  EXPECT_NEAR(Input::GetTouch(0).position.y, 568, 0.5f);
+  EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+  EXPECT_EQ(Input::inputString(), "é");
+  SDL_Event w{};
+  w.type = SDL_WINDOWEVENT;
+  w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  Push(w);
+  engine.Frame(1.0 / 60);
+  EXPECT_FALSE(engine.focused());
+  SDL_Event q{};
+  q.type = SDL_QUIT;
+  Push(q);
+  engine.Frame(1.0 / 60);
+  EXPECT_TRUE(engine.quitRequested());
+}
+
+TEST(ExecutableTest, HeadlessRunWritesAScreenshotOtherToolsRead) {
+  std::string exe = std::string(IB_BINARY_DIR) + "/app/inkbridge";
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the game executable is not built";
+  std::string dir = ::testing::TempDir() + "/ib_exe_shot";
+  std::filesystem::create_directories(dir);
+  std::string shot = dir + "/x.png";
+  std::remove(shot.c_str());
+  std::string cmd =
+      exe + " --headless --frames 5 --data-dir " + dir + " --screenshot " + shot + " > " + dir + "/out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir + "/out.txt");
+  // Read back by Python's own PNG reading: signature, header chunk and size.
+  std::string check =
+      "python3 -c \"import struct,sys,zlib; d=open(sys.argv[1],'rb').read(); "
+      "assert d[:8]==b'\\x89PNG\\r\\n\\x1a\\n'; assert d[12:16]==b'IHDR'; "
+      "w,h=struct.unpack('>II',d[16:24]); assert (w,h)==(640,1136),(w,h); "
+      "assert zlib.crc32(d[12:29])==struct.unpack('>I',d[29:33])[0]\" " +
+      shot;
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ib::test
