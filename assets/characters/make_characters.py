@@ -688,6 +688,7 @@ def heart_controller():
 RUN_FORCE = 4.5
 RUN_DRAG = 2.0
 BOY_RADIUS = 0.6
+TURN_REACH = 0.75
 
 
 def face_material(name, ink):
@@ -738,7 +739,9 @@ def boy_prefab(skin, colors, m, ctrl):
         {"type": "CircleCollider2D", "radius": BOY_RADIUS, "density": 1},
         {"type": "ConstantForce2D", "force": [RUN_FORCE, 0]},
         {"type": "SpriteRenderer"},
-        {"type": "Ball", "BallonCollider": "ballon", "hand": "boy/root/pose/armF/lefthand"},
+        # The wall box reaches past his radius, so that he turns just short of a wall.
+        {"type": "Ball", "BallonCollider": "ballon", "hand": "boy/root/pose/armF/lefthand",
+         "turnBoxOffsetMin": [TURN_REACH, 1, 0]},
     ])
     ballon = obj("ballon", layer=8, components=[
         {"type": "BoxCollider2D", "size": [1.0, 1.6], "offset": [0, 0.1], "enabled": False}])
