@@ -14,6 +14,7 @@ namespace ib::render {
 namespace {
 
 constexpr size_t kCacheLines = 1024;
+constexpr size_t kCacheBytes = 32u << 20;  // rendered lines kept, at most
 constexpr const char* kFontPaths[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans.ttf",
@@ -194,7 +195,9 @@ std::shared_ptr<Texture2D> TextEngine::LineTexture(const std::string& line, int 
   tex->name = "text";
   lru_.emplace_front(key, tex);
   cache_[key] = lru_.begin();
-  if (lru_.size() > kCacheLines) {
+  cacheBytes_ += tex->image().rgba.size();
+  while (lru_.size() > 1 && (lru_.size() > kCacheLines || cacheBytes_ > kCacheBytes)) {
+    cacheBytes_ -= lru_.back().second->image().rgba.size();
     cache_.erase(lru_.back().first);
     lru_.pop_back();
   }

@@ -51,6 +51,7 @@ class TextEngine {
   using Key = std::string;
   std::list<std::pair<Key, std::shared_ptr<Texture2D>>> lru_;
   std::unordered_map<Key, decltype(lru_)::iterator> cache_;
+  size_t cacheBytes_ = 0;
 };
 
 /// Clamps an authored font size to what the rasteriser draws.
