@@ -63,7 +63,12 @@ void LevelRunner::OnDestroy() {
 }
 
 void LevelRunner::OnStage(const std::string& reason) {
-  if (phase_ == Phase::Playing && IsLoss(reason)) lastLoss_ = reason;
+  if (phase_ != Phase::Playing || !IsLoss(reason) || !lastLoss_.empty()) return;
+  lastLoss_ = reason;
+  // The level is about to be entered again: keep what this attempt used.
+  GameController* c = GameController::Instance.get();
+  Level* l = c ? c->level() : nullptr;
+  lossInk_ = l ? UsedInk(l->gameObject()) : 0;
 }
 
 void LevelRunner::Update() {
@@ -132,7 +137,7 @@ void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   out["chapter"] = chapter;
   out["level"] = level;
   out["stars"] = result == "WIN" ? DataMgr::GetLevelStar(chapter, level) : 0;
-  out["ink"] = l ? UsedInk(l->gameObject()) : 0;
+  out["ink"] = result == "LOSE" && lossInk_ >= 0 ? lossInk_ : (l ? UsedInk(l->gameObject()) : 0);
   out["score"] = result == "WIN" && c ? c->GetLevelScore() : 0;
   out["frames"] = frame_;
   std::printf("%s\n", out.dump().c_str());

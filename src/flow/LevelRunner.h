@@ -47,6 +47,7 @@ class LevelRunner : public Component {
   int frame_ = 0;        // frames since the level was entered
   float startTime_ = 0;  // game time at entry
   int waitFrames_ = 0;
+  int lossInk_ = -1;  // ink of the attempt that was lost, taken before the level reloads
   bool hooked_ = false;
 };
 
