@@ -147,11 +147,6 @@ bool ConvexPieces(const std::vector<Vector2>& points, int maxCorners, float weld
     error = "fewer than three distinct points";
     return false;
   }
-  double area = SignedArea(v);
-  if (std::fabs(area) <= static_cast<double>(weld) * weld * 0.5) {
-    error = "the polygon has no area";
-    return false;
-  }
   const size_t n = v.size();
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = i + 1; j < n; ++j) {
@@ -161,6 +156,11 @@ bool ConvexPieces(const std::vector<Vector2>& points, int maxCorners, float weld
         return false;
       }
     }
+  }
+  double area = SignedArea(v);
+  if (std::fabs(area) <= static_cast<double>(weld) * weld * 0.5) {
+    error = "the polygon has no area";
+    return false;
   }
   if (area < 0) std::reverse(v.begin(), v.end());
 

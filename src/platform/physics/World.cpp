@@ -919,7 +919,7 @@ void World::SyncJoint(Joint2D* j) {
   if (!changed && j->joint_) return;
   DestroyJoint(j);
   j->dirty_ = true;
-  if (!a || !b) return;  // waits for both bodies
+  if (!a || !b || (j->connectedBody.raw() && !other)) return;  // waits for both bodies; none once the other is gone
   if (a == b) {
     if (!j->builtConnected_ || j->builtConnected_ != other)
       Log::Error("Physics: '", j->gameObject()->Path(), "': ", j->type().name, " is connected to its own body");

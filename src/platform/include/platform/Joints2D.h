@@ -18,7 +18,8 @@ class Joint2D : public Component {
  public:
   ~Joint2D() override;
 
-  /// The other body; null ties the joint to a fixed point of the world.
+  /// The other body; null ties the joint to a fixed point of the world. When
+  /// the other body is destroyed the joint stays out of the world.
   Ref<Rigidbody2D> connectedBody;
   /// Whether the two joined bodies collide with each other.
   bool enableCollision = false;
@@ -26,7 +27,8 @@ class Joint2D : public Component {
   Vector2 anchor;
   /// Anchor on the connected body in its object's local space (world space without one).
   Vector2 connectedAnchor;
-  /// Place `connectedAnchor` where `anchor` is when the joint is built.
+  /// Place `connectedAnchor` where `anchor` is when the joint is built (on by
+  /// default; off by default for distance joints, whose anchors stay apart).
   bool autoConfigureConnectedAnchor = true;
 
   /// The body on this object.
@@ -81,6 +83,7 @@ class FixedJoint2D : public Joint2D {
 /// distance from the anchors when the joint is built.
 class DistanceJoint2D : public Joint2D {
  public:
+  DistanceJoint2D() { autoConfigureConnectedAnchor = false; }
   float distance = 1;
   bool maxDistanceOnly = false;
   bool autoConfigureDistance = true;
