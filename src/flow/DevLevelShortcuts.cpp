@@ -17,6 +17,16 @@ RegisterComponent<DevLevelShortcuts> reg("DevLevelShortcuts", [](auto& f) {
 void DevLevelShortcuts::Update() {
   GameController* c = GameController::Instance.get();
   if (!c || !c->GameLevelMgr) return;
+  if (!startChecked_) {
+    startChecked_ = true;
+    // Without a title screen a returning player would look at an empty window: play on instead.
+    const GameConfig* config = c->gameConfig();
+    if (nextLevelDelay >= 0 && !GameHooks::Get().logoShow && !c->level() && config &&
+        DataMgr::GetMaxLevel() >= config->startLogoLevel) {
+      int chap = DataMgr::GetCurrentChap(true);
+      c->EnterLevel(chap, DataMgr::GetCurrentLevel(chap, true), true);
+    }
+  }
   if (Input::GetKeyDown(Key::R)) {
     Log::Info("dev: retry");
     GameHooks::SetStageData(Time::time(), "RETRY");

@@ -55,5 +55,18 @@ TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinLeadsOnAfterThePause) {
   EXPECT_EQ(c->GetCurLevelNo(), 2);
 }
 
+TEST_F(DevShortcuts, InAWindowAReturningPlayerGoesToTheCurrentLevelInsteadOfAnEmptyTitle) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = 1;
+  PlayerPrefs::SetInt("maxLevelKey", 1);
+  PlayerPrefs::SetInt("level_0_0", 2);
+  GameController* c = MakeController(config, false, false);
+  auto* dev = GameObject::Create("dev")->AddComponent<DevLevelShortcuts>();
+  dev->nextLevelDelay = 0.5f;
+  WaitForEntry(c, 0);
+  ASSERT_NE(c->level(), nullptr);
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
+}
+
 }  // namespace
 }  // namespace ib::test
