@@ -302,6 +302,19 @@ TEST_F(GameFlow, EnteringLogsTheEntryAndUnloadingAStoryLogsItsEnd) {
   EXPECT_EQ(stages, (std::vector<std::string>{"ENTER", "STORY", "ENTER"}));
 }
 
+TEST_F(GameFlow, AThumbnailIsNamedAfterTheLevelWithOrWithoutTheCloneSuffix) {
+  auto config = MakeConfig({1});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  Level* level = Enter(c, 0, 0);
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(c->CaptureScreen(false));
+  EXPECT_TRUE(std::filesystem::exists(Path("data/level0.png")));
+  level->gameObject()->name = "l1";  // shorter than the suffix
+  EXPECT_TRUE(c->CaptureScreen(false));
+  EXPECT_TRUE(std::filesystem::exists(Path("data/l1.png")));
+}
+
 TEST_F(GameFlow, AWinWritesTheLevelThumbnailAsA320SquareOfTheCameraView) {
   auto config = MakeConfig({1});
   config->startLogoLevel = -1;

@@ -168,6 +168,28 @@ TEST_F(Caption, ATapCompletesTheCaptionAndTheNextTapResumesTheStory) {
   Frames(1);
 }
 
+TEST_F(StoryProps, CaptionsTypeWholeCharactersNeverPartsOfThem) {
+  GameObject* go = GameObject::Create("caption");
+  auto* text = go->AddComponent<Text>();
+  text->text = "你好，世界！";  // six characters of three bytes each
+  auto* print = go->AddComponent<TextPrint>();
+  print->duration = 1;
+  Frames(1);  // started: from now on each enabling types
+  go->SetActive(false);
+  go->SetActive(true);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 70; ++i) {
+    Frames(1);
+    if (seen.empty() || seen.back() != text->text) seen.push_back(text->text);
+  }
+  EXPECT_EQ(seen.back(), "你好，世界！");
+  for (const std::string& s : seen) {
+    EXPECT_EQ(s.size() % 3, 0u) << "a cut inside a character: " << s.size() << " bytes";
+    EXPECT_EQ(std::string("你好，世界！").compare(0, s.size(), s), 0);
+  }
+  EXPECT_GE(seen.size(), 5u);
+}
+
 TEST_F(StoryProps, TheTimelinesEndMarkerWinsAPuzzleLevelWhenItIsShownAgain) {
   WriteAsset("timelines/ending.timeline", R"({"duration": 3, "tracks": [
     {"type": "activation", "path": "end", "clips": [{"start": 0, "end": 0.1}, {"start": 2, "end": 3}]}]})");
