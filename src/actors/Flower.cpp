@@ -106,7 +106,7 @@ void FlowerPick::Start() {
   if (!player) player = GetComponentInParent<Player>(true);
 }
 
-void FlowerPick::Update() {
+void FlowerPick::LateUpdate() {
   GameObject* f = flower.get();
   GameObject* hand = lefthand.get();
   if (!f || !hand) return;

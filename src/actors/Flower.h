@@ -76,7 +76,8 @@ class FlowerPick : public Component {
   Ref<Player> player;
 
   void Start() override;
-  void Update() override;
+  /// After the animation posed the hand, so that the flower never trails it.
+  void LateUpdate() override;
   void ShowFlower(bool isShow);
 };
 
