@@ -33,7 +33,6 @@ void Boli::BoliBroke() {
     self->Visiable();
   });
   seq->SetTarget(gameObject());
-  Tweens::Play(seq);
 }
 
 void Boli::Visiable() {
