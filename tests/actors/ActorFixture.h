@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -146,6 +147,7 @@ class ActorFixture : public ::testing::Test {
     chapter.name = "Chapter 1";
     chapter.LevelPath.push_back(kLevelPath);
     config->capters.push_back(chapter);
+    if (configure) configure(*config);
     GameObject* go = GameObject::Create("GameController");
     go->SetActive(false);
     controller_ = go->AddComponent<GameController>();
@@ -198,6 +200,8 @@ class ActorFixture : public ::testing::Test {
     return v;
   }
 
+  /// Changes the game's configuration before the controller is made.
+  std::function<void(GameConfig&)> configure;
   std::string dir_;
   std::map<std::string, std::string> files_;
   std::unique_ptr<Engine> engine_;

@@ -138,8 +138,9 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
       " \"boliAnim\": \"glass/shatter\", \"boliCollider\": \"glass\"}], \"children\": ["
       "{\"name\": \"frame\", \"components\": [{\"type\": \"MeshFilter\"}, {\"type\": \"MeshRenderer\"}]},"
       "{\"name\": \"shatter\", \"active\": false}]}";
-  std::string box = "{\"name\": \"crate\", \"position\": [0, 0.4], \"components\": [{\"type\": \"Rigidbody2D\"},"
-                    "{\"type\": \"BoxCollider2D\", \"size\": [0.6, 0.6]}]}";
+  std::string box =
+      "{\"name\": \"crate\", \"position\": [0, 0.4], \"components\": [{\"type\": \"Rigidbody2D\"},"
+      "{\"type\": \"BoxCollider2D\", \"size\": [0.6, 0.6]}]}";
   ASSERT_TRUE(Enter({pane, box, Ground(-6, 6, -4)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
   ASSERT_TRUE(glass);
