@@ -743,8 +743,10 @@ def boy_prefab(skin, colors, m, ctrl):
         {"type": "Ball", "BallonCollider": "ballon", "hand": "boy/root/pose/armF/lefthand",
          "turnBoxOffsetMin": [TURN_REACH, 1, 0]},
     ])
+    # The balloon flight's box moves with him; as a trigger it never pushes his own body.
     ballon = obj("ballon", layer=8, components=[
-        {"type": "BoxCollider2D", "size": [1.0, 1.6], "offset": [0, 0.1], "enabled": False}])
+        {"type": "BoxCollider2D", "size": [1.0, 1.6], "offset": [0, 0.1], "isTrigger": True,
+         "enabled": False}])
     prefab = obj(skin, children=[ball, ballon, boy])
     write(f"characters/{skin}.prefab", prefab)
 

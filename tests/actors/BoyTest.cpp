@@ -268,5 +268,55 @@ TEST_F(TheBoy, OneLossPerAttemptAndTheBlackTransitionComesFirst) {
   EXPECT_EQ(Entered(), entered + 1);
 }
 
+TEST_F(TheBoy, BalloonFlightHoldsHimLooksForTheGirlAndEndsInAFall) {
+  ASSERT_TRUE(Enter({Boy(0, 0), Girl(4, 0)}));
+  Play();
+  Ball* b = ball();
+  Rigidbody2D* body = boyBody();
+  Rigidbody2D* her = girlBody()->_rigi.get();
+  her->SetGravityScale(0);
+  b->DoFlyBegin(true);
+  body->SetVelocity(Vector2(0, 0));
+  EXPECT_TRUE(b->flyAnim);
+  EXPECT_EQ(body->gravityScale, 0);
+  EXPECT_FALSE(b->_cf->enabled());
+  Frames(1);
+  EXPECT_TRUE(boyAnimator()->GetCurrentAnimatorStateInfo(0).IsName("FlyRight"));
+  auto* flight = b->BallonCollider->GetComponent<BoxCollider2D>();
+  EXPECT_TRUE(flight->enabled());
+  // His face follows where she is: ahead or behind him, below, above.
+  Renderer* face = boyVisual()->biaoqing.get();
+  struct Case {
+    float x, y;
+    std::vector<float> face;
+  } cases[] = {{4, 0.5f, {1, 1, 1, 0, 0, 0}},
+               {-4, 0, {1, 1, 1, 0, 0, 0}},
+               {2, -3.4f, {1, 0, 0, 1, 0, 0}},
+               {2, 3.4f, {1, 0, 0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    her->SetPosition(Vector2(c.x, c.y));
+    her->SetVelocity(Vector2(0, 0));
+    body->SetPosition(Vector2(0, 0));
+    body->SetVelocity(Vector2(0, 0));
+    Step();
+    Step();
+    EXPECT_EQ(Face(face), c.face) << "girl at " << c.x << ", " << c.y;
+  }
+  EXPECT_LT(Vector3::Distance(b->BallonCollider->transform()->position(), b->transform()->position()), 1e-3f);
+  b->DoFlyTurn(true);
+  EXPECT_LT(b->_cf->force.x, 0);
+  Seconds(0.25f);
+  EXPECT_TRUE(boyAnimator()->GetCurrentAnimatorStateInfo(0).IsName("FlyLeft"));
+  b->DoFlyEnd(false);
+  EXPECT_FALSE(b->flyAnim);
+  EXPECT_TRUE(b->dropAni);
+  EXPECT_EQ(body->gravityScale, 1);
+  EXPECT_TRUE(b->_cf->enabled());
+  EXPECT_FALSE(flight->enabled());
+  EXPECT_EQ(boyAnimator()->GetFloat("Foward"), -1);
+  Frames(1);
+  EXPECT_TRUE(BoyEvent::IsDrop());
+}
+
 }  // namespace
 }  // namespace ib::test
