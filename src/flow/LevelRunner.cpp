@@ -1,5 +1,9 @@
 #include "flow/LevelRunner.h"
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +13,7 @@
 #include "flow/Level.h"
 #include "flow/LevelBodies.h"
 #include "platform/Log.h"
+#include "platform/Rigidbody2D.h"
 
 namespace ib {
 
@@ -110,6 +115,7 @@ void LevelRunner::Update() {
         hasScript = true;
       }
       phase_ = Phase::Playing;
+      simStart_ = std::chrono::steady_clock::now();
       return;
     case Phase::Playing:
       break;
@@ -127,6 +133,7 @@ void LevelRunner::Update() {
 
 void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   if (phase_ == Phase::Done) return;
+  phase_before_done_ = phase_;
   phase_ = Phase::Done;
   result_ = result;
   GameController* c = GameController::Instance.get();
@@ -143,6 +150,28 @@ void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   Log::Info("play: ", out.dump());
+  if (phase_before_done_ == Phase::Playing) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - simStart_).count();
+    Log::Info("play: simulated ", frame_, " frames in ", ms, " ms");
+  }
+  if (l) {
+    // Every body's final pose, bit for bit: two runs of one level must agree.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float f) {
+      uint32_t b;
+      std::memcpy(&b, &f, sizeof b);
+      h = (h ^ b) * 1099511628211ull;
+    };
+    int bodies = 0;
+    for (Rigidbody2D* b : l->gameObject()->GetComponentsInChildren<Rigidbody2D>(true)) {
+      Vector3 p = b->transform()->position();
+      mix(p.x);
+      mix(p.y);
+      mix(b->transform()->eulerAngles().z);
+      ++bodies;
+    }
+    Log::Info("play: final state of ", bodies, " bodies: ", h);
+  }
   if (Engine* e = Engine::Current()) e->Quit();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // Plays one level headless from outside the game, the way a player would:
 // enters it, draws strokes as touches (the level's hint, or a script), and
 // reports how the attempt ended as one JSON line. Used by `--play`.
@@ -41,6 +42,8 @@ class LevelRunner : public Component {
   void OnStage(const std::string& reason);
 
   enum class Phase { Entering, Loading, Playing, Done } phase_ = Phase::Entering;
+  Phase phase_before_done_ = Phase::Entering;
+  std::chrono::steady_clock::time_point simStart_;
   std::string result_;
   std::string lastLoss_;
   int enterSeen_ = 0, winSeen_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/Camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ComponentRegistry.h"
 
 namespace ib {
@@ -11,9 +14,25 @@ static RegisterComponent<Camera> kReg("Camera", [](auto& f) {
   f.Field("cullingMask", &Camera::cullingMask);
 });
 
+namespace {
+// Enabled cameras in the order they were enabled; the game asks for the main
+// camera many times a step, so it must not walk the scene.
+std::vector<Camera*>& Enabled() {
+  static std::vector<Camera*> cams;
+  return cams;
+}
+}  // namespace
+
+void Camera::OnEnable() { Enabled().push_back(this); }
+
+void Camera::OnDisable() {
+  auto& v = Enabled();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
 Camera* Camera::main() {
   Camera* any = nullptr;
-  for (Camera* c : FindObjectsOfType<Camera>()) {
+  for (Camera* c : Enabled()) {
     if (!c->isActiveAndEnabled()) continue;
     if (c->CompareTag("MainCamera")) return c;
     if (!any) any = c;

@@ -29,6 +29,9 @@ class Camera : public Component {
   float aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
   /// The world rectangle seen on a target of the given size.
   Rect WorldView(int width, int height) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace ib
