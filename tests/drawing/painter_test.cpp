@@ -8,6 +8,8 @@
 #include "actors/TriggerBase.h"
 #include "drawing/Intersect.h"
 #include "drawing/PhysicsLinePainter.h"
+#include "flow/GameController.h"
+#include "flow/GameHooks.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/LineRenderer.h"
@@ -174,6 +176,30 @@ TEST_F(Painter, FinishedLinesBlockNewStrokes) {
   line->GetComponent<Rigidbody2D>()->SetVelocity({0, 0});
   Stroke({{-1, 0}, {1, 0}});
   EXPECT_EQ(painter->pointsList.size(), 1u);
+}
+
+TEST_F(Painter, InkIsReportedWhenItsWholePartChanges) {
+  // The report reaches the in-level view through the controller.
+  GameHooks::Reset();
+  std::vector<int> reports;
+  GameHooks::Get().gameViewUpdateProcessBar = [&](int ink) {
+    reports.push_back(ink);
+    return 3;
+  };
+  // A bare controller (no configurations: it logs that and enters no level).
+  GameObject::Create("GameController")->AddComponent<GameController>();
+  Stroke({{-3, 5}, {-2, 5}}, false);
+  reports.clear();
+  // 9.8 + 3.5: one report, of 13 (not 10, 11, 12); 10.0 + 0.05 crosses no whole number.
+  painter->totalUsedInk = 9.8f;
+  painter->AddColliderToLine({0, 0, 0}, {0.35f, 0, 0});
+  EXPECT_EQ(reports, (std::vector<int>{13}));
+  EXPECT_NEAR(painter->totalUsedInk, 13.3f, 1e-4);
+  painter->totalUsedInk = 10.0f;
+  painter->AddColliderToLine({0, 0, 0}, {0.005f, 0, 0});
+  EXPECT_EQ(reports, (std::vector<int>{13}));
+  Finger(InputEvent::FingerUp, {-2, 5});
+  GameHooks::Reset();
 }
 
 TEST_F(Painter, PausingWhileDrawingEndsTheStrokeAndStaysPaused) {
