@@ -1,0 +1,384 @@
+#!/usr/bin/env python3
+"""Writes the chapter-0 level prefabs, their meshes and their hint records.
+
+Run from the repository: python3 assets/levels/make_levels.py. The prefabs
+are plain JSON so that a change to a level shows in review; edit the numbers
+here, not the output.
+
+How the boy moves decides the layouts (see src/actors/Ball.cpp): he runs by
+himself at about 2 units a second, turns at level walls and when he is stuck,
+and his run force works only while his feet box (0.05 below his circle)
+touches ground. A drawn line is 0.1 thick, so he cannot step up onto a line
+lying on the ground he stands on: every line he uses is one he drops onto (a
+doorstep, a ledge, a fall) and then follows down, across or gently up.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.dirname(HERE)
+
+BG = "materials/shapes/shapebg"
+FG = "materials/shapes/shapefg1"
+MAT = "levels/materials/"
+MESH = "levels/meshes/"
+OUTLINE = 0.1  # width of the dark outline of level geometry
+# A polygon's outline is centred on its edge and the fill covers the inner half.
+POLY_BORDER = 0.08
+
+# Character placement: the boy's body circle (radius 0.6) and the girl's box
+# (0.7 x 1.4) rest on a floor whose top is at y when placed at these heights.
+BOY_ABOVE = 0.6
+GIRL_ABOVE = 0.7
+RUN_FORCE = 4.5  # the skins' own run force; the sign picks his first direction
+BOY_PREFAB = os.environ.get("BOY_PREFAB", "characters/boy_default.prefab")
+GIRL_PREFAB = "characters/girl_default.prefab"
+
+MESHES = {}
+
+
+def r(v):
+    return round(v, 4)
+
+
+def pts(points):
+    return [[r(x), r(y)] for x, y in points]
+
+
+# ---- Level geometry --------------------------------------------------------------
+
+
+def ground(name, *points):
+    """Solid ground of any outline: a polygon collider in level coordinates, outlined and filled."""
+    return {
+        "name": name,
+        "components": [
+            {"type": "PolygonCollider2D", "paths": [pts(points)]},
+            {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": FG},
+        ],
+    }
+
+
+def block(name, x0, y0, x1, y1):
+    """A solid rectangle from (x0, y0) to (x1, y1); the outline lies inside the collider box."""
+    w, h, b = x1 - x0, y1 - y0, OUTLINE
+    return {
+        "name": name,
+        "position": [r(x0), r(y0), 0],
+        "components": [
+            {"type": "BoxCollider2D", "offset": [r(w / 2), r(h / 2)], "size": [r(w), r(h)]},
+            {"type": "ShapeRect", "rect": [b, b, r(w - 2 * b), r(h - 2 * b)], "border": b, "bg": BG, "fg": FG},
+        ],
+    }
+
+
+def boulder(name, x, y, radius):
+    """A round rock fixed in place: lines rest on it."""
+    return {
+        "name": name,
+        "position": [r(x), r(y), 0],
+        "components": [
+            {"type": "CircleCollider2D", "radius": r(radius)},
+            {"type": "Shape", "begin": 0, "end": 360, "depth": 15, "radius": r(radius - OUTLINE),
+             "width": 10, "border": OUTLINE, "bg": BG, "fg": FG},
+        ],
+    }
+
+
+def rect_mesh(w, h):
+    return {"vertices": [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]], "triangles": [0, 2, 1, 0, 3, 2]}
+
+
+def frame_mesh(w, h, b):
+    """A rectangular ring: the (0, 0)-(w, h) box grown by b, with the box cut out."""
+    o = [[-b, -b, 0], [w + b, -b, 0], [w + b, h + b, 0], [-b, h + b, 0]]
+    i = [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]]
+    tris = []
+    for k in range(4):
+        n = (k + 1) % 4
+        # outer k, outer n, inner n, inner k (index 0..3 outer, 4..7 inner)
+        tris += [k, 4 + n, n, k, 4 + k, 4 + n]
+    return {"vertices": o + i, "triangles": tris}
+
+
+def shard_mesh():
+    return {"vertices": [[-0.12, -0.08, 0], [0.14, -0.05, 0], [0.0, 0.13, 0]], "triangles": [0, 2, 1]}
+
+
+def glass(name, x0, y0, x1, y1, cont_time=2.0):
+    """A glass pane that cracks when touched after play starts and breaks `cont_time` seconds later."""
+    w, h = r(x1 - x0), r(y1 - y0)
+    frame = "glass_frame_%gx%g" % (w, h)
+    MESHES[frame] = frame_mesh(w, h, 0.05)
+    MESHES["shard"] = shard_mesh()
+    shards = []
+    n = max(3, int(w / 0.45))
+    for k in range(n):
+        sx = w * (k + 0.5) / n
+        shards.append({
+            "name": "shard%d" % k,
+            "position": [r(sx), r(h * (0.3 + 0.4 * (k % 2))), 0],
+            "rotation": [0, 0, (k * 67) % 360],
+            "components": [
+                {"type": "Rigidbody2D", "drag": 0.3 * (k % 3), "angularDrag": 0.05},
+                {"type": "MeshFilter", "sharedMesh": MESH + "shard.mesh"},
+                {"type": "MeshRenderer", "sharedMaterial": MAT + "shard.mat", "sortingOrder": 4},
+            ],
+        })
+    return {
+        "name": name,
+        "position": [r(x0), r(y0), 0],
+        "components": [
+            {"type": "BoxCollider2D", "offset": [r(w / 2), r(h / 2)], "size": [w, h]},
+            {"type": "Boli", "contTime": cont_time, "boliRenderer": name + "/pane", "wangkuangRenderer": name + "/frame",
+             "boliAnim": name + "/shards", "boliCollider": name},
+        ],
+        "children": [
+            {"name": "pane", "position": [r(w / 2), r(h / 2), 0], "scale": [w, h, 1], "components": [
+                {"type": "MeshFilter", "sharedMesh": "characters/meshes/face_quad.mesh"},
+                {"type": "MeshRenderer", "sharedMaterial": MAT + "glass.mat", "sortingOrder": 3}]},
+            {"name": "frame", "components": [
+                {"type": "MeshFilter", "sharedMesh": MESH + frame + ".mesh"},
+                {"type": "MeshRenderer", "sharedMaterial": MAT + "glass_frame.mat", "sortingOrder": 3}]},
+            {"name": "shards", "active": False, "children": shards},
+        ],
+    }
+
+
+def flower(name, x, y):
+    """A flower to pick: the boy takes it when his body touches it. (x, y) is where its stem meets the ground."""
+    return {
+        "name": name,
+        "tag": "Flower",
+        "position": [r(x), r(y + 0.55), 0],
+        "components": [{"type": "CircleCollider2D", "isTrigger": True, "radius": 0.45}, {"type": "Flower"}],
+        "children": [{"name": "picture", "position": [0, -0.12, 0], "scale": [2.6, 2.6, 1], "components": [
+            {"type": "MeshFilter", "sharedMesh": "characters/meshes/hand_flower.mesh"},
+            {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
+             "sortingOrder": 6}]}],
+    }
+
+
+# ---- Backdrop: soft shapes behind everything, no colliders ---------------------------
+
+
+def disc(name, x, y, radius, mat):
+    return {
+        "name": name,
+        "position": [r(x), r(y), 0],
+        "components": [{"type": "Shape", "begin": 0, "end": 360, "depth": 12, "radius": r(radius), "width": 10,
+                        "border": 0, "bg": MAT + mat, "fg": MAT + mat}],
+    }
+
+
+def backdrop(sun=(3.2, 6.6), clouds=((-3.2, 5.2), (1.0, 7.4))):
+    kids = [disc("sun", sun[0], sun[1], 0.9, "sun.mat")]
+    for k, (cx, cy) in enumerate(clouds):
+        for j, (dx, dy, rad) in enumerate(((-0.55, 0, 0.42), (0, 0.18, 0.55), (0.55, 0, 0.4))):
+            kids.append(disc("cloud%d_%d" % (k, j), cx + dx, cy + dy, rad, "cloud.mat"))
+    return {"name": "backdrop", "children": kids}
+
+
+# ---- Characters ------------------------------------------------------------------
+
+
+def boy(x, floor, right=True):
+    """The boy's placeholder, standing on a floor whose top is at `floor`; he first runs right unless told."""
+    return {
+        "name": "boy",
+        "tag": "Player",
+        "position": [r(x), r(floor + BOY_ABOVE), 0],
+        "components": [{"type": "PrefabInstance", "prefab": BOY_PREFAB,
+                        "forcValue": RUN_FORCE if right else -RUN_FORCE}],
+    }
+
+
+def girl(x, floor, faces_left=True):
+    # Her model faces -x; mirror her when the boy comes from her left.
+    return {
+        "name": "girl",
+        "tag": "Finish",
+        "position": [r(x), r(floor + GIRL_ABOVE), 0],
+        "components": [{"type": "PrefabInstance", "prefab": GIRL_PREFAB, "girlDir": 1 if faces_left else -1}],
+    }
+
+
+def level(name, hint_ink, two_star_ink, children, budget=100, deco=None):
+    """Stars from used ink: three below `hint_ink` (the hint plus a little), two below `two_star_ink`."""
+    return {
+        "name": name,
+        "components": [{"type": "Level", "levelName": name, "ink1": budget - two_star_ink,
+                        "ink2": budget - hint_ink, "ink3": budget}],
+        "children": [deco or backdrop()] + children,
+    }
+
+
+# ---- Hint strokes ----------------------------------------------------------------
+
+
+def line(a, b, step=0.25):
+    """Points from a to b about `step` apart (a drawn stroke, one point a frame)."""
+    (ax, ay), (bx, by) = a, b
+    d = ((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5
+    n = max(1, int(round(d / step)))
+    return [(ax + (bx - ax) * i / n, ay + (by - ay) * i / n) for i in range(n + 1)]
+
+
+def path(*corners, step=0.25):
+    out = []
+    for a, b in zip(corners, corners[1:]):
+        seg = line(a, b, step)
+        out += seg if not out else seg[1:]
+    return out
+
+
+def length(stroke):
+    return sum(((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5 for (ax, ay), (bx, by) in zip(stroke, stroke[1:]))
+
+
+def hint(*strokes):
+    """The record: strokes separated by "@", points by "#" after an unread first field."""
+    return "@".join("0" + "".join("#%g,%g" % (r(x), r(y)) for x, y in s) for s in strokes)
+
+
+# ---- The levels ------------------------------------------------------------------
+# Screen: x from -5.65 to 5.65, y from -10 to 10; the boy leaves it beyond
+# |x| 5.15 or below y -9.5. Ground runs past the edges and below the bottom.
+
+LEVELS = {}
+
+
+def make(fn):
+    LEVELS[fn.__name__] = fn
+    return fn
+
+
+@make
+def level0():
+    # A gap between two floors: the most obvious line is a bridge. He steps
+    # down off his doorstep onto it; the narrow shelf below the step holds its
+    # near end, and a line that misses the shelf falls into the gap.
+    floor = -3
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.8), (-2.0, floor + 0.8), (-2.0, floor), (-1.6, floor),
+               (-1.6, -10.5)),
+        ground("groundR", (1.2, -10.5), (1.2, floor), (6.5, floor), (6.5, -10.5)),
+        boy(-4.0, floor + 0.8),
+        girl(3.5, floor),
+    ]
+    strokes = [line((-1.95, floor + 0.4), (1.9, floor + 0.4))]
+    return level("level0", 45, 70, kids), strokes
+
+
+@make
+def level1():
+    # He sets off the wrong way, towards a cliff: a wall turns him round.
+    floor = -2
+    kids = [
+        ground("ground", (-6.5, -10.5), (-6.5, floor), (2.6, floor), (2.6, -10.5)),
+        boy(0.0, floor),
+        girl(-3.4, floor, faces_left=False),
+    ]
+    strokes = [line((1.9, floor + 1.8), (1.9, floor + 0.2))]
+    return level("level1", 25, 50, kids), strokes
+
+
+@make
+def level2():
+    # He runs off a high ledge: catch him with a slide. The boulder in the
+    # chasm holds the slide's upper end.
+    top, low = 2.5, -3.0
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (-2.2, top), (-2.2, -10.5)),
+        boulder("boulder", -1.3, -0.7, 0.55),
+        ground("ground", (1.6, -10.5), (1.6, low), (6.5, low), (6.5, -10.5)),
+        boy(-4.6, top),
+        girl(3.6, low),
+    ]
+    strokes = [line((-2.0, 1.1), (2.3, low + 0.4))]
+    return level("level2", 60, 85, kids), strokes
+
+
+@make
+def level3():
+    # She waits higher up than he stands: a long gentle ramp from the foot of
+    # his doorstep up onto her block.
+    floor = -3.0
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.8), (-2.6, floor + 0.8), (-2.6, floor), (2.2, floor),
+               (2.2, floor + 1.0), (6.5, floor + 1.0), (6.5, -10.5)),
+        boy(-4.4, floor + 0.8),
+        girl(3.8, floor + 1.0),
+    ]
+    strokes = [line((-2.5, floor + 0.35), (2.7, floor + 1.35))]
+    return level("level3", 62, 90, kids), strokes
+
+
+@make
+def level4():
+    # A flower grows on a rock deep in the chasm. The straight slide from the
+    # shelf to her side misses it (and she cries without it): the line must
+    # dip down to the rock and rise again to her side.
+    top, shelf, rock, low = -1.0, -1.7, -3.6, -3.0
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (-2.2, top), (-2.2, shelf), (-1.8, shelf), (-1.8, -10.5)),
+        ground("rock", (-0.8, -10.5), (-0.8, rock), (0.6, rock), (0.6, -10.5)),
+        flower("flower", -0.1, rock),
+        ground("ground", (2.0, -10.5), (2.0, low), (6.5, low), (6.5, -10.5)),
+        boy(-4.4, top),
+        girl(3.8, low),
+    ]
+    strokes = [path((-2.05, shelf + 0.35), (-1.55, shelf + 0.2), (-0.1, rock + 0.3), (2.5, low + 0.4))]
+    return level("level4", 62, 90, kids), strokes
+
+
+@make
+def level6():
+    # She waits on a glass pane over the chasm; it breaks two seconds after
+    # play starts, long before he gets there. A line under the glass catches
+    # her, and he drops onto the same line from the end of his ledge.
+    top, shelf = -1.0, -2.5
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (0.6, top), (0.6, shelf), (1.0, shelf), (1.0, -10.5)),
+        ground("cliff", (3.6, -10.5), (3.6, shelf), (4.0, shelf), (4.0, top), (6.5, top), (6.5, -10.5)),
+        glass("glass", 0.6, top - 0.25, 4.0, top),
+        boy(-3.2, top),
+        girl(2.6, top),
+    ]
+    strokes = [line((0.65, shelf + 0.45), (3.95, shelf + 0.45))]
+    return level("level6", 42, 65, kids), strokes
+
+
+@make
+def level7():
+    # Two lines: he sets off towards the cliff on the right, and she is on the
+    # left across a gap. A wall turns him; a bridge from the shelf under his
+    # floor's end takes him over.
+    top, low = -2.0, -2.8
+    kids = [
+        ground("ground", (-1.9, -10.5), (-1.9, low), (-1.5, low), (-1.5, top), (2.5, top), (2.5, -10.5)),
+        ground("groundL", (-6.5, -10.5), (-6.5, low), (-3.3, low), (-3.3, -10.5)),
+        boy(0.4, top),
+        girl(-4.1, low, faces_left=False),
+    ]
+    strokes = [line((1.9, top + 1.8), (1.9, top + 0.2)), line((-1.55, low + 0.4), (-3.8, low + 0.4))]
+    return level("level7", 50, 80, kids), strokes
+
+
+def main():
+    for name, make_level in LEVELS.items():
+        prefab, strokes = make_level()
+        with open(os.path.join(HERE, "chapter0", name + ".prefab"), "w") as f:
+            json.dump(prefab, f, indent=1)
+            f.write("\n")
+        with open(os.path.join(ASSETS, "Prompt", name + ".txt"), "w") as f:
+            f.write(hint(*strokes))  # no line end: the last point would not parse
+        print("%-8s hint %5.1f ink" % (name, sum(length(s) for s in strokes) * 10))
+    for name, mesh in MESHES.items():
+        with open(os.path.join(HERE, "meshes", name + ".mesh"), "w") as f:
+            json.dump(mesh, f)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
