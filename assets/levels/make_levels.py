@@ -13,6 +13,7 @@ lying on the ground he stands on: every line he uses is one he drops onto (a
 doorstep, a ledge, a fall) and then follows down, across or gently up.
 """
 import json
+import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -203,12 +204,25 @@ def girl(x, floor, faces_left=True):
     }
 
 
-def level(name, hint_ink, two_star_ink, children, budget=100, deco=None):
-    """Stars from used ink: three below `hint_ink` (the hint plus a little), two below `two_star_ink`."""
+def ceil_to(v, step):
+    return int(math.ceil(v / step - 1e-9) * step)
+
+
+def stars(strokes):
+    """(ink1, ink2, ink3) from the hint: three stars for the hint's ink and a little slack, two for a
+    clumsy but honest line (half as long again), and a budget of at least 100 that leaves room for it."""
+    h = sum(length(s) for s in strokes) * 10
+    three = ceil_to(h + max(5, 0.12 * h), 5)
+    two = ceil_to(h + max(20, 0.5 * h), 5)
+    budget = max(100, ceil_to(two + 5, 10))
+    return budget - two, budget - three, budget
+
+
+def level(name, children, strokes, deco=None):
+    ink1, ink2, ink3 = stars(strokes) if strokes else (30, 60, 100)
     return {
         "name": name,
-        "components": [{"type": "Level", "levelName": name, "ink1": budget - two_star_ink,
-                        "ink2": budget - hint_ink, "ink3": budget}],
+        "components": [{"type": "Level", "levelName": name, "ink1": ink1, "ink2": ink2, "ink3": ink3}],
         "children": [deco or backdrop()] + children,
     }
 
@@ -267,7 +281,7 @@ def level0():
         girl(3.5, floor),
     ]
     strokes = [line((-1.95, floor + 0.4), (1.9, floor + 0.4))]
-    return level("level0", 45, 70, kids), strokes
+    return level("level0", kids, strokes), strokes
 
 
 @make
@@ -280,7 +294,7 @@ def level1():
         girl(-3.4, floor, faces_left=False),
     ]
     strokes = [line((1.9, floor + 1.8), (1.9, floor + 0.2))]
-    return level("level1", 25, 50, kids), strokes
+    return level("level1", kids, strokes), strokes
 
 
 @make
@@ -296,7 +310,7 @@ def level2():
         girl(3.6, low),
     ]
     strokes = [line((-2.0, 1.1), (2.3, low + 0.4))]
-    return level("level2", 60, 85, kids), strokes
+    return level("level2", kids, strokes), strokes
 
 
 @make
@@ -311,7 +325,7 @@ def level3():
         girl(3.8, floor + 1.0),
     ]
     strokes = [line((-2.5, floor + 0.35), (2.7, floor + 1.35))]
-    return level("level3", 62, 90, kids), strokes
+    return level("level3", kids, strokes), strokes
 
 
 @make
@@ -329,7 +343,7 @@ def level4():
         girl(3.8, low),
     ]
     strokes = [path((-2.05, shelf + 0.35), (-1.55, shelf + 0.2), (-0.1, rock + 0.3), (2.5, low + 0.4))]
-    return level("level4", 62, 90, kids), strokes
+    return level("level4", kids, strokes), strokes
 
 
 @make
@@ -346,7 +360,7 @@ def level6():
         girl(2.6, top),
     ]
     strokes = [line((0.65, shelf + 0.45), (3.95, shelf + 0.45))]
-    return level("level6", 42, 65, kids), strokes
+    return level("level6", kids, strokes), strokes
 
 
 @make
@@ -362,10 +376,147 @@ def level7():
         girl(-4.1, low, faces_left=False),
     ]
     strokes = [line((1.9, top + 1.8), (1.9, top + 0.2)), line((-1.55, low + 0.4), (-3.8, low + 0.4))]
-    return level("level7", 50, 80, kids), strokes
+    return level("level7", kids, strokes), strokes
+
+
+@make
+def level8():
+    # He starts on a glass bridge that gives way two seconds after play
+    # starts, long before he is across. A slide from the shelf under the
+    # bridge catches his fall and takes him under the overhang to her.
+    top, shelf, low = 2.5, 0.0, -3.5
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.0, top), (-3.0, shelf), (-2.6, shelf), (-2.6, -10.5)),
+        glass("glass", -3.0, top - 0.3, 1.6, top),
+        ground("overhang", (1.6, top - 1.0), (1.6, top), (6.5, top), (6.5, top - 1.0)),
+        ground("ground", (1.8, -10.5), (1.8, low), (6.5, low), (6.5, -10.5)),
+        boy(-2.4, top),
+        girl(3.9, low),
+    ]
+    strokes = [path((-2.95, shelf + 0.4), (-2.45, shelf + 0.3), (2.6, low + 0.4))]
+    return level("level8", kids, strokes), strokes
+
+
+@make
+def level9():
+    # Everything at once: he sets off towards the right-hand drop (a wall),
+    # the flower grows on a rock in the chasm (dip to it), and she stands on
+    # glass that breaks soon after play starts (the same line catches her).
+    top, rshelf, rock, lshelf = 0.0, -0.9, -3.3, -2.6
+    kids = [
+        ground("ledge", (1.4, -10.5), (1.4, rshelf), (1.8, rshelf), (1.8, top), (4.3, top), (4.3, -10.5)),
+        ground("rock", (-0.9, -10.5), (-0.9, rock), (0.5, rock), (0.5, -10.5)),
+        flower("flower", -0.2, rock),
+        ground("cliff", (-6.5, -10.5), (-6.5, -1.5), (-4.6, -1.5), (-4.6, lshelf), (-3.9, lshelf), (-3.9, -10.5)),
+        glass("glass", -4.6, -1.75, -1.9, -1.5),
+        boy(2.9, top),
+        girl(-3.1, -1.5, faces_left=False),
+    ]
+    strokes = [line((3.7, top + 1.8), (3.7, top + 0.2)),
+               path((1.75, rshelf + 0.45), (1.2, rshelf + 0.35), (-0.2, rock + 0.35), (-4.55, lshelf + 0.4))]
+    return level("level9", kids, strokes), strokes
+
+
+# ---- The story -------------------------------------------------------------------
+
+
+def ui_button(name, rect, color, label=None):
+    kids = []
+    if label:
+        kids.append({"name": "label", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                     "components": [{"type": "Text", "text": label, "fontSize": 30, "alignment": "MiddleCenter",
+                                     "color": [1, 1, 1, 1], "raycastTarget": False}]})
+    return {"name": name, "rect": rect, "children": kids,
+            "components": [{"type": "Image", "color": color}, {"type": "Button", "transition": "None"}]}
+
+
+def keys(*pairs):
+    return [[r(t), r(v)] for t, v in pairs]
+
+
+def curve(prop, *pairs, path="", interp="smooth"):
+    return {"path": path, "type": "Transform", "property": prop, "interp": interp, "keys": keys(*pairs)}
+
+
+def story5():
+    # The moment between them: across the chasm of the chapter a flower
+    # grows beside him, drifts over to her, and two hearts rise. About seven
+    # seconds; a tap speeds it up and shows the skip button.
+    top = -2.0
+    boy_x, girl_x = -3.0, 3.0
+    gift_from, gift_to = (boy_x + 0.9, top + 0.05), (girl_x - 0.55, top + 0.9)
+    heart_kids = []
+    for k, (hx, hy) in enumerate(((boy_x, top + 2.3), (girl_x, top + 2.3))):
+        heart_kids.append({"name": "heart%d" % k, "position": [r(hx), r(hy), 0], "scale": [0, 0, 1], "children": [
+            {"name": "picture", "scale": [1.6, 1.6, 1], "components": [
+                {"type": "MeshFilter", "sharedMesh": "characters/meshes/heart.mesh"},
+                {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
+                 "sortingOrder": 25}]}]})
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, top), (-1.3, top), (-1.3, -10.5)),
+        ground("groundR", (1.3, -10.5), (1.3, top), (6.5, top), (6.5, -10.5)),
+        {"name": "boy", "tag": "Player", "position": [boy_x, top + BOY_ABOVE, 0],
+         "components": [{"type": "PrefabInstance", "prefab": BOY_PREFAB, "forcValue": 0}]},
+        girl(girl_x, top),
+        {"name": "gift", "active": False, "position": [r(gift_from[0]), r(gift_from[1]), 0], "scale": [0, 0, 1],
+         "children": [{"name": "picture", "position": [0, 0.45, 0], "scale": [2.6, 2.6, 1], "components": [
+             {"type": "MeshFilter", "sharedMesh": "characters/meshes/hand_flower.mesh"},
+             {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
+              "sortingOrder": 24}]}]},
+        {"name": "hearts", "active": False, "children": heart_kids},
+        {"name": "end", "components": [{"type": "TimeLineEvent"}]},
+        {"name": "ui", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+            ui_button("tap", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, [1, 1, 1, 0]),
+            ui_button("skip", {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+                               "anchoredPosition": [-28, -28], "sizeDelta": [160, 70]},
+                      [0.16, 0.16, 0.19, 0.85], "Skip")]},
+    ]
+    prefab = level("story5", kids, None)
+    prefab["components"] = [
+        {"type": "Level", "levelName": "story5", "timeLine": ".", "nextBtn": "ui/skip", "onClickBtn": "ui/tap"},
+        {"type": "PlayableDirector", "playableAsset": "levels/chapter0/story5.timeline", "playOnAwake": True},
+    ]
+    (fx, fy), (tx, ty) = gift_from, gift_to
+    mid_x, mid_y = (fx + tx) / 2, max(fy, ty) + 1.8
+    gift = {"length": 3.6, "curves": [
+        # Grows out of the ground beside him, floats over the chasm in an arc, settles by her hand.
+        curve("localScale.x", (0, 0), (0.5, 1.15), (0.7, 1.0), (3.0, 1.0), (3.6, 0.8)),
+        curve("localScale.y", (0, 0), (0.5, 1.15), (0.7, 1.0), (3.0, 1.0), (3.6, 0.8)),
+        curve("localPosition.x", (0, fx), (1.0, fx), (2.0, mid_x), (3.0, tx), (3.6, tx)),
+        curve("localPosition.y", (0, fy), (1.0, fy + 0.3), (2.0, mid_y), (3.0, ty), (3.6, ty)),
+        curve("localEulerAngles.z", (0, 0), (1.0, 0), (1.5, -12), (2.5, 12), (3.0, 0)),
+    ]}
+    hearts = {"length": 3.4, "curves": []}
+    for k, delay in enumerate((0.0, 0.25)):
+        p = "heart%d" % k
+        for axis in ("x", "y"):
+            hearts["curves"].append(curve("localScale." + axis, (delay, 0), (delay + 0.35, 1.25), (delay + 0.55, 1.0),
+                                          (2.6, 1.0), (3.4, 0), path=p))
+        hx, hy = heart_kids[k]["position"][:2]
+        hearts["curves"].append(curve("localPosition.y", (0, hy), (3.4, hy + 1.2), path=p))
+        hearts["curves"].append(curve("localPosition.x", (0, hx), (1.2, hx + 0.15), (2.4, hx - 0.15), (3.4, hx),
+                                      path=p))
+    timeline = {"duration": 7.6, "tracks": [
+        {"type": "activation", "path": "gift", "clips": [{"start": 0.8, "end": 7.6}]},
+        {"type": "animation", "path": "gift", "clips": [{"start": 0.8, "clip": gift}]},
+        {"type": "activation", "path": "hearts", "clips": [{"start": 4.2, "end": 7.6}]},
+        {"type": "animation", "path": "hearts", "clips": [{"start": 4.2, "clip": hearts}]},
+        # The end marker starts to listen in its first frame, so it stays on for a moment at the
+        # start (the director plays from its own first frame on); coming on again at the end
+        # ends the story.
+        {"type": "activation", "path": "end", "clips": [{"start": 0, "end": 0.25}, {"start": 7.4, "end": 7.6}]},
+    ]}
+    with open(os.path.join(HERE, "chapter0", "story5.timeline"), "w") as f:
+        json.dump(timeline, f, indent=1)
+        f.write("\n")
+    return prefab
 
 
 def main():
+    prefab = story5()
+    with open(os.path.join(HERE, "chapter0", "story5.prefab"), "w") as f:
+        json.dump(prefab, f, indent=1)
+        f.write("\n")
     for name, make_level in LEVELS.items():
         prefab, strokes = make_level()
         with open(os.path.join(HERE, "chapter0", name + ".prefab"), "w") as f:
@@ -373,7 +524,8 @@ def main():
             f.write("\n")
         with open(os.path.join(ASSETS, "Prompt", name + ".txt"), "w") as f:
             f.write(hint(*strokes))  # no line end: the last point would not parse
-        print("%-8s hint %5.1f ink" % (name, sum(length(s) for s in strokes) * 10))
+        print("%-8s hint %5.1f ink, stars (ink1, ink2, ink3) %s" % (name, sum(length(s) for s in strokes) * 10,
+                                                                    stars(strokes)))
     for name, mesh in MESHES.items():
         with open(os.path.join(HERE, "meshes", name + ".mesh"), "w") as f:
             json.dump(mesh, f)

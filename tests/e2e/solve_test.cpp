@@ -1,0 +1,211 @@
+// The level check: every puzzle level of the configuration is won by
+// replaying its hint as touches in the headless game, twice alike.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct GameRun {
+  int exitCode = -1;
+  std::string out;         // stdout
+  Json result;             // the last JSON line
+  std::string finalState;  // the log's hash of every body's final pose
+  std::string log;         // the game's log
+};
+
+GameRun Play(int chap, int level, const std::string& extra = "") {
+  fs::path dir = fs::temp_directory_path() / ("inkbridge-e2e-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(chap) + "-" + std::to_string(level));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string cmd = std::string(IB_BINARY_DIR) + "/app/inkbridge --headless --play " + std::to_string(chap) + " " +
+                    std::to_string(level) + " --data-dir " + dir.string() + " " + extra + " 2>" +
+                    (dir / "stderr.txt").string();
+  GameRun r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    Json j = Json::parse(line, nullptr, false);
+    if (!j.is_discarded() && j.is_object() && j.contains("result")) r.result = j;
+  }
+  std::ifstream log(dir / "inkbridge.log");
+  for (std::string line; std::getline(log, line);) {
+    if (size_t at = line.find("play: final state"); at != std::string::npos) r.finalState = line.substr(at);
+    r.log += line + "\n";
+  }
+  fs::remove_all(dir);
+  return r;
+}
+
+/// Plays a level with touches from `script` (the runner's script format, world units).
+GameRun PlayScript(int chap, int level, const std::string& script) {
+  fs::path file = fs::temp_directory_path() / ("inkbridge-e2e-" + std::to_string(::getpid()) + "-script.txt");
+  std::ofstream(file) << script;
+  GameRun r = Play(chap, level, "--input " + file.string());
+  fs::remove(file);
+  return r;
+}
+
+using Stroke = std::vector<std::pair<float, float>>;
+
+/// The strokes of a hint record: "@" between strokes, "#" between fields, an unread first field.
+std::vector<Stroke> ReadHint(const std::string& levelName) {
+  std::ifstream f(std::string(IB_SOURCE_DIR) + "/assets/Prompt/" + levelName + ".txt");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<Stroke> strokes;
+  std::istringstream pieces(text);
+  for (std::string piece; std::getline(pieces, piece, '@');) {
+    Stroke s;
+    std::istringstream fields(piece);
+    std::string field;
+    std::getline(fields, field, '#');  // the unread first field
+    while (std::getline(fields, field, '#')) {
+      float x = 0, y = 0;
+      if (std::sscanf(field.c_str(), "%f,%f", &x, &y) == 2) s.push_back({x, y});
+    }
+    if (!s.empty()) strokes.push_back(s);
+  }
+  return strokes;
+}
+
+/// Strokes drawn the way the runner draws a hint (down at frame 1, a point a
+/// frame, up at the end, 10 frames between strokes), shifted by (dx, dy).
+std::string StrokeScript(const std::vector<Stroke>& strokes, float dx, float dy) {
+  std::ostringstream out;
+  int frame = 1;
+  for (const Stroke& s : strokes) {
+    out << frame << " down " << s[0].first + dx << " " << s[0].second + dy << "\n";
+    for (size_t i = 1; i < s.size(); ++i)
+      out << ++frame << " move " << s[i].first + dx << " " << s[i].second + dy << "\n";
+    out << ++frame << " up " << s.back().first + dx << " " << s.back().second + dy << "\n";
+    frame += 11;
+  }
+  return out.str();
+}
+
+struct LevelRef {
+  int chap, level;
+  std::string name;  // the asset name, which is also the hint record's
+};
+
+// Every level of the configuration, puzzle levels or story levels, from the
+// first configuration; the other three must list the same levels.
+std::vector<LevelRef> Levels(bool story) {
+  std::vector<LevelRef> out;
+  std::vector<Json> configs;
+  for (int g = 0; g < 4; ++g) {
+    std::ifstream f(std::string(IB_SOURCE_DIR) + "/assets/config/gameconfig_ab" + std::to_string(g) + ".json");
+    configs.push_back(Json::parse(f, nullptr, false));
+  }
+  for (int g = 1; g < 4; ++g) EXPECT_EQ(configs[g]["capters"], configs[0]["capters"]) << "config " << g;
+  const Json& chapters = configs[0]["capters"];
+  for (size_t c = 0; c < chapters.size(); ++c) {
+    const Json& paths = chapters[c]["LevelPath"];
+    for (size_t l = 0; l < paths.size(); ++l) {
+      std::string path = paths[l].get<std::string>();
+      if ((path.find("story") != std::string::npos) == story)
+        out.push_back({static_cast<int>(c), static_cast<int>(l), fs::path(path).stem().string()});
+    }
+  }
+  return out;
+}
+
+// (chapter, level) of every puzzle level.
+std::vector<std::pair<int, int>> PuzzleLevels() {
+  std::vector<std::pair<int, int>> out;
+  for (const LevelRef& l : Levels(false)) out.push_back({l.chap, l.level});
+  return out;
+}
+
+TEST(LevelCheck, EveryPuzzleLevelIsWonByItsHint) {
+  auto levels = PuzzleLevels();
+  ASSERT_FALSE(levels.empty());
+  for (auto [c, l] : levels) {
+    GameRun r = Play(c, l, "--solve");
+    EXPECT_EQ(r.exitCode, 0) << "chapter " << c << " level " << l << ": " << r.out;
+    ASSERT_TRUE(r.result.is_object()) << r.out;
+    EXPECT_EQ(r.result["result"], "WIN") << "chapter " << c << " level " << l << ": " << r.result.dump();
+    EXPECT_GE(r.result["stars"].get<int>(), 1);
+  }
+}
+
+TEST(LevelCheck, ASolvedLevelReplaysExactly) {
+  GameRun a = Play(0, 0, "--solve"), b = Play(0, 0, "--solve");
+  ASSERT_TRUE(a.result.is_object() && b.result.is_object()) << a.out << b.out;
+  EXPECT_EQ(a.result["result"], "WIN") << a.out;
+  EXPECT_EQ(a.result, b.result);  // frames and ink alike
+  EXPECT_FALSE(a.finalState.empty());
+  EXPECT_EQ(a.finalState, b.finalState);  // and every body where it ended
+}
+
+// A winning hint that needs luck is a bad level: the same strokes a little
+// off in any direction win too.
+TEST(LevelCheck, TheHintShiftedALittleStillWins) {
+  auto levels = Levels(false);
+  ASSERT_FALSE(levels.empty());
+  const std::pair<float, float> shifts[] = {{-0.2f, -0.2f}, {-0.2f, 0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}};
+  for (const LevelRef& l : levels) {
+    auto hint = ReadHint(l.name);
+    ASSERT_FALSE(hint.empty()) << l.name;
+    for (auto [dx, dy] : shifts) {
+      GameRun r = PlayScript(l.chap, l.level, StrokeScript(hint, dx, dy));
+      EXPECT_EQ(r.result.value("result", ""), "WIN")
+          << l.name << " with the hint moved by (" << dx << ", " << dy << "): " << r.result.dump();
+    }
+  }
+}
+
+// A line that helps nobody: play starts, the boy walks off his floor into
+// the gap and out of the screen, and the level starts again.
+TEST(LevelCheck, AUselessStrokeLetsTheBoyFallAndTheLevelRestarts) {
+  GameRun r = PlayScript(0, 0, "1 down -0.8 6\n2 move -0.4 6\n3 move 0 6\n4 up 0 6\n");
+  ASSERT_TRUE(r.result.is_object()) << r.out << r.log;
+  EXPECT_EQ(r.result["result"], "LOSE");
+  EXPECT_EQ(r.result["reason"], "FALLDOWN");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_GT(r.result["ink"].get<int>(), 0);
+  size_t fall = r.log.find("stage FALLDOWN level 0");
+  ASSERT_NE(fall, std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("entering chapter 0 level 0", fall), std::string::npos) << "no restart after the fall:\n"
+                                                                               << r.log;
+}
+
+// A story plays by itself to its end (5 to 15 seconds) and counts as won; a
+// tap shows the skip button, which ends it at once.
+TEST(LevelCheck, EveryStoryEndsByItselfOrWhenSkipped) {
+  auto stories = Levels(true);
+  ASSERT_FALSE(stories.empty());
+  for (const LevelRef& l : stories) {
+    GameRun watched = Play(l.chap, l.level);
+    EXPECT_EQ(watched.result.value("result", ""), "WIN") << l.name << ": " << watched.out << watched.log;
+    int frames = watched.result.value("frames", 0);
+    EXPECT_GE(frames, 5 * 60) << l.name;
+    EXPECT_LE(frames, 15 * 60) << l.name;
+
+    // A tap anywhere, then the skip button in the top right corner.
+    GameRun skipped = PlayScript(l.chap, l.level, "30 down 0 0\n31 up 0 0\n45 down 3.7 8.9\n46 up 3.7 8.9\n");
+    EXPECT_EQ(skipped.result.value("result", ""), "WIN") << l.name << ": " << skipped.out;
+    EXPECT_LT(skipped.result.value("frames", 1000), 90) << l.name;
+  }
+}
+
+}  // namespace
