@@ -739,9 +739,11 @@ def boy_prefab(skin, colors, m, ctrl):
         {"type": "CircleCollider2D", "radius": BOY_RADIUS, "density": 1},
         {"type": "ConstantForce2D", "force": [RUN_FORCE, 0]},
         {"type": "SpriteRenderer"},
-        # The wall box reaches past his radius, so that he turns just short of a wall.
+        # The wall box reaches past his radius, so that he turns just short of a wall. The feet
+        # box reaches 0.2 below his circle: a drawn line (0.1 thick) lying on the floor is a step
+        # he climbs without losing ground, so plain bridges work.
         {"type": "Ball", "BallonCollider": "ballon", "hand": "boy/root/pose/armF/lefthand",
-         "turnBoxOffsetMin": [TURN_REACH, 1, 0]},
+         "turnBoxOffsetMin": [TURN_REACH, 1, 0], "hitBoxOffsetMin": [-0.01, -0.8, 0]},
     ])
     # The balloon flight's box moves with him; as a trigger it never pushes his own body.
     ballon = obj("ballon", layer=8, components=[

@@ -2,6 +2,8 @@
 // and the lookups on the records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DataFixture.h"
 #include "data/GameConfig.h"
 #include "platform/Log.h"
@@ -23,8 +25,11 @@ TEST_F(GameConfigTest, AuthoredConfigurationsLoadForEveryGroup) {
     ASSERT_FALSE(c->capters.empty());
     const Capter& chapter0 = c->capters[0];
     ASSERT_FALSE(chapter0.LevelPath.empty());
-    for (size_t i = 0; i < chapter0.LevelPath.size(); ++i)
-      EXPECT_EQ(chapter0.LevelPath[i], "levels/chapter0/level" + std::to_string(i) + ".prefab");
+    // Every listed level is an authored prefab of the chapter's folder.
+    for (const std::string& path : chapter0.LevelPath) {
+      EXPECT_EQ(path.rfind("levels/chapter0/", 0), 0u) << path;
+      EXPECT_TRUE(std::filesystem::exists(IB_SOURCE_DIR "/assets/" + path)) << path;
+    }
     EXPECT_EQ(chapter0.levels.size(), chapter0.LevelPath.size());
     EXPECT_EQ(c->categories.GetItems(0).size(), c->categories.boy.size());
   }
