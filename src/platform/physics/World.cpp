@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Overrides.h"
 #include "platform/Log.h"
 
 namespace ib::physics {
@@ -176,6 +177,7 @@ void World::AttachBody(Rigidbody2D* rb) {
   rb->appliedAngularDrag_ = rb->angularDrag;
   rb->appliedMaterial_ = rb->sharedMaterial.get();
   rb->appliedDetection_ = rb->collisionDetection;
+  rb->appliedSleepMode_ = rb->sleepMode;
   rb->pendingSleep_ = false;
   CollectColliders(rb);
   MarkMassDirty(rb);
@@ -206,6 +208,8 @@ void World::DetachBody(Rigidbody2D* rb) {
     c->attachedBody_ = nullptr;
     c->worldIndex_ = -1;
     --colliders_;
+    pendingHears_.push_back(c->hearSlot_);  // freed once the body's contacts have ended
+    c->hearSlot_ = -1;
   }
   rb->colliders_.clear();
   if (rb->freezeJoint_) {
@@ -223,6 +227,8 @@ void World::DetachBody(Rigidbody2D* rb) {
   world_.DestroyBody(b);
   rb->body_ = nullptr;
   SwapRemove(bodies_, rb, &Rigidbody2D::worldIndex_);
+  freeHears_.insert(freeHears_.end(), pendingHears_.begin(), pendingHears_.end());
+  pendingHears_.clear();
   // The colliders go to the next body up, or become static, unless their object is going away too.
   if (rb->gameObject()->activeInHierarchy())
     for (Collider2D* c : cols)
@@ -237,10 +243,43 @@ void World::ResolveMass(Rigidbody2D* rb) {
   if (!b || !rb->massDirty_) return;
   rb->massDirty_ = false;
   if (b->GetType() != b2_dynamicBody) return;
-  b->ResetMassData();
+  // Worked out here, in double and about each piece's own centre, rather
+  // than by Box2D: its fixtures carry no density, because its own sum (about
+  // the body's origin, in float) fails on shapes far from that origin.
+  double m = 0, sx = 0, sy = 0, io = 0;
+  for (const Collider2D* c : rb->colliders_) {
+    double d = c->builtDensity_;
+    if (!(d > 0)) continue;
+    for (const b2Fixture* f : c->fixtures_) {
+      const b2Shape* shape = f->GetShape();
+      double pm, pi;
+      b2Vec2 pc;
+      if (shape->GetType() == b2Shape::e_polygon) {
+        b2PolygonShape local = *static_cast<const b2PolygonShape*>(shape);
+        pc = local.m_centroid;
+        for (int i = 0; i < local.m_count; ++i) local.m_vertices[i] -= pc;
+        local.m_centroid.SetZero();
+        b2MassData md;
+        local.ComputeMass(&md, 1.0f);
+        pm = md.mass * d;
+        pi = md.I * d;
+      } else if (shape->GetType() == b2Shape::e_circle) {
+        auto* circle = static_cast<const b2CircleShape*>(shape);
+        pc = circle->m_p;
+        double r2 = static_cast<double>(circle->m_radius) * circle->m_radius;
+        pm = d * b2_pi * r2;
+        pi = pm * 0.5 * r2;
+      } else {
+        continue;  // edges have no area
+      }
+      m += pm;
+      sx += pm * pc.x;
+      sy += pm * pc.y;
+      io += pi + pm * (static_cast<double>(pc.x) * pc.x + static_cast<double>(pc.y) * pc.y);
+    }
+  }
   b2MassData md;
-  b->GetMassData(&md);
-  if (!(md.mass > 0)) {
+  if (!(m > 0)) {
     // No shape with area (a stroke of one point): 1 kg, or the set mass, that does not turn.
     md.mass = rb->massSet_ ? rb->mass_ : 1.0f;
     md.center.SetZero();
@@ -249,19 +288,23 @@ void World::ResolveMass(Rigidbody2D* rb) {
     if (!rb->massSet_) rb->mass_ = md.mass;
     return;
   }
-  if (!rb->massSet_) {
-    rb->mass_ = b->GetMass();
-    return;
+  double cx = sx / m, cy = sy / m;
+  double ic = io - m * (cx * cx + cy * cy);  // about the centre of mass
+  double m1 = m;
+  if (rb->massSet_) {
+    m1 = rb->mass_;
+    ic *= m1 / m;
+  } else {
+    rb->mass_ = static_cast<float>(m);
   }
-  float cc = b2Dot(md.center, md.center);
-  float m0 = md.mass, ic = md.I - m0 * cc;
-  float m1 = rb->mass_;
-  float ic1 = m0 > 0 && ic > 0 ? ic * (m1 / m0) : 0.0f;
-  md.mass = m1;
+  md.mass = static_cast<float>(m1);
+  md.center.Set(static_cast<float>(cx), static_cast<float>(cy));
   md.I = 0;
-  if (ic1 > 0 && !b->IsFixedRotation()) {
-    float I = ic1 + m1 * cc;
-    if (I - m1 * cc > 0) md.I = I;
+  if (ic > 0 && !b->IsFixedRotation()) {
+    // Box2D takes the inertia about the origin and takes the centre's share off again in float.
+    float cc = b2Dot(md.center, md.center);
+    float I = static_cast<float>(ic) + md.mass * cc;
+    if (I - md.mass * cc > 0) md.I = I;
   }
   b->SetMassData(&md);
 }
@@ -307,6 +350,10 @@ void World::ApplyBodyFields(Rigidbody2D* rb) {
     } else {
       bad("angularDrag");
     }
+  }
+  if (rb->sleepMode != rb->appliedSleepMode_) {
+    rb->appliedSleepMode_ = rb->sleepMode;
+    b->SetSleepingAllowed(rb->sleepMode != RigidbodySleepMode2D::NeverSleep);
   }
   if (rb->collisionDetection != rb->appliedDetection_) {
     rb->appliedDetection_ = rb->collisionDetection;
@@ -592,7 +639,6 @@ bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
       } else {
         static_cast<b2EdgeShape*>(s)->SetTwoSided(p.v[0], p.v[1]);
       }
-      c->fixtures_[i]->SetDensity(density);
     }
     body->SetTransform(body->GetPosition(), body->GetAngle());  // refreshes the broad-phase boxes
   } else {
@@ -615,12 +661,10 @@ bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
       }
       def.friction = mat->friction;
       def.restitution = mat->bounciness;
-      def.density = 0;  // set below: the body's mass is worked out once per step, not per piece
+      def.density = 0;  // the world works out the body's mass itself (ResolveMass)
       def.isSensor = c->isTrigger;
       def.userData.pointer = reinterpret_cast<uintptr_t>(c);
-      b2Fixture* f = body->CreateFixture(&def);
-      f->SetDensity(density);
-      c->fixtures_.push_back(f);
+      c->fixtures_.push_back(body->CreateFixture(&def));
     }
   }
   c->builtTrigger_ = c->isTrigger;
@@ -672,12 +716,25 @@ void World::AttachCollider(Collider2D* c) {
   }
   c->attached_ = true;
   ++colliders_;
+  if (!freeHears_.empty()) {
+    c->hearSlot_ = freeHears_.back();
+    freeHears_.pop_back();
+  } else {
+    c->hearSlot_ = static_cast<int>(hears_.size());
+    hears_.emplace_back();
+  }
+  hears_[c->hearSlot_] = Hears{};
   BuildFixtures(c, body, ColliderToBody(c));
   RememberColliderPose(c);
   if (rb) {
     MarkMassDirty(rb);
     if (body->GetType() != b2_staticBody) body->SetAwake(true);
   }
+}
+
+void World::ReleaseHears(Collider2D* c) {
+  if (c->hearSlot_ >= 0) freeHears_.push_back(c->hearSlot_);
+  c->hearSlot_ = -1;
 }
 
 void World::DetachCollider(Collider2D* c) {
@@ -695,6 +752,7 @@ void World::DetachCollider(Collider2D* c) {
   }
   c->attached_ = false;
   c->attachedBody_ = nullptr;
+  ReleaseHears(c);
   --colliders_;
 }
 
@@ -749,6 +807,7 @@ void World::Forget(Collider2D* c) {
   world_.SetContactListener(this);
   c->attached_ = false;
   c->attachedBody_ = nullptr;
+  ReleaseHears(c);
   --colliders_;
 }
 
@@ -776,7 +835,6 @@ bool World::SyncColliderFields(Collider2D* c) {
   if (c->density != c->builtDensity_) {
     if (Finite(c->density) && c->density >= 0) {
       c->builtDensity_ = c->density;
-      for (b2Fixture* f : c->fixtures_) f->SetDensity(c->density);
       if (c->attachedBody_) MarkMassDirty(c->attachedBody_);
     } else if (!c->badShapeLogged_) {
       Log::Error("Physics: '", c->gameObject()->Path(), "': ", c->type().name,
@@ -793,7 +851,33 @@ bool World::SyncColliderFields(Collider2D* c) {
     c->builtLayer_ = layer;
     for (b2Fixture* f : c->fixtures_) f->Refilter();
   }
+  HearMask(c);  // while its object is at hand, for this step's stays
   return false;
+}
+
+unsigned World::ObjectHears(const GameObject* go) {
+  const Overrides& overrides = Overrides::Get();
+  unsigned mask = 0;
+  for (const auto& comp : go->components())
+    for (int k = 0; k < kCallbacks; ++k)
+      if (overrides.Has(comp.get(), static_cast<Callback>(k))) mask |= 1u << k;
+  return mask;
+}
+
+const World::Hears& World::HearMask(Collider2D* c) {
+  Hears& h = hears_[c->hearSlot_];
+  if (h.step == step_) return h;
+  h.own = static_cast<uint16_t>(ObjectHears(c->gameObject()));
+  h.body = 0;
+  if (Rigidbody2D* rb = c->attachedBody_) {
+    if (rb->hearStep_ != step_) {
+      rb->hearMask_ = rb->gameObject() == c->gameObject() ? 0 : ObjectHears(rb->gameObject());
+      rb->hearStep_ = step_;
+    }
+    h.body = static_cast<uint16_t>(rb->hearMask_);
+  }
+  h.step = step_;
+  return h;
 }
 
 void World::ApplyMaterial(Collider2D* c) {
@@ -1107,12 +1191,15 @@ Pair* World::GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixtur
   p.bodyB = fb->GetBody();
   p.rbA = a->attachedBody_;
   p.rbB = b->attachedBody_;
+  p.hearA = a->hearSlot_;
+  p.hearB = b->hearSlot_;
   p.key = key;
   p.serial = nextPairSerial_++;
   p.touching = 0;
   p.alive = true;
   p.entered = false;
   p.trigger = fa->IsSensor() || fb->IsSensor();
+  triggerPairs_ += p.trigger;
   p.enterStep = 0;
   p.enterRelative = {};
   p.contacts.clear();
@@ -1121,6 +1208,7 @@ Pair* World::GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixtur
 }
 
 void World::RemovePair(Pair* p) {
+  triggerPairs_ -= p->trigger;
   p->alive = false;
   p->contacts.clear();
   auto it = pairIndex_.find(p->key);
@@ -1197,7 +1285,7 @@ void World::DispatchStep() {
     std::vector<Event>& queue = trigger ? triggerEvents_ : collisionEvents_;
     for (size_t i = 0; i < queue.size(); ++i) DeliverQueued(queue[i]);
     queue.clear();
-    const size_t n = pairs_.size();
+    const size_t n = trigger && triggerPairs_ == 0 ? 0 : pairs_.size();
     for (size_t i = 0; i < n; ++i) {
       Pair& p = pairs_[i];
       if (!p.alive || p.trigger != trigger || !p.entered || p.touching <= 0 || p.enterStep == step_) continue;
@@ -1262,6 +1350,23 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
 }
 
 void World::Deliver(Pair* p, EventKind kind) {
+  const Callback callback =
+      static_cast<Callback>((p->trigger ? kTriggerEnter : kCollisionEnter) + static_cast<int>(kind));
+  const unsigned bit = 1u << callback;
+  // Most pairs have no receiver that implements the callback (two strokes
+  // resting on each other): nothing to build, nothing to call. Stays use what
+  // the receivers implemented when the step began; enters and exits look
+  // again, for components added since.
+  bool skip[4] = {false, false, false, false};
+  if (kind == Stay) {
+    const Hears& ha = hears_[p->hearA].step == step_ ? hears_[p->hearA] : HearMask(p->a);
+    const Hears& hb = hears_[p->hearB].step == step_ ? hears_[p->hearB] : HearMask(p->b);
+    if (!((ha.own | ha.body | hb.own | hb.body) & bit)) return;
+    skip[0] = !(ha.own & bit);
+    skip[1] = !(ha.body & bit);
+    skip[2] = !(hb.own & bit);
+    skip[3] = !(hb.body & bit);
+  }
   // Receivers: each collider's object, then its body's object where that
   // differs (as they were when the pair began: a collider leaving the world
   // has already left its body when its exits go out).
@@ -1276,6 +1381,20 @@ void World::Deliver(Pair* p, EventKind kind) {
   d.others[0] = d.others[1] = p->b;
   d.others[2] = d.others[3] = p->a;
   d.trigger = p->trigger;
+  d.callback = callback;
+  if (kind != Stay) {
+    const Overrides& overrides = Overrides::Get();
+    bool heard = false;
+    for (int t = 0; t < 4 && !heard; ++t)
+      if (GameObject* go = d.targets[t])
+        for (const auto& c : go->components())
+          if (overrides.Has(c.get(), callback)) {
+            heard = true;
+            break;
+          }
+    if (!heard) return;
+  }
+  for (int t = 0; t < 4; ++t) d.skip[t] = skip[t];
   if (!d.trigger) {
     while (collisionPool_.size() <= deliveries_.size()) collisionPool_.push_back(std::make_unique<Collision2D>());
     d.col = collisionPool_[deliveries_.size()].get();
@@ -1287,11 +1406,12 @@ void World::Deliver(Pair* p, EventKind kind) {
 }
 
 void World::Run(Delivery& d) {
+  const Overrides& overrides = Overrides::Get();
   GameObject* watch[4];
   for (int i = 0; i < 4; ++i) watch[i] = d.targets[i] ? d.targets[i] : d.targets[i & 2];
   while (!d.done && d.target < 4) {
     GameObject* go = d.targets[d.target];
-    if (!go || d.component >= go->components().size()) {
+    if (!go || d.skip[d.target] || d.component >= go->components().size()) {
       ++d.target;
       d.component = 0;
       continue;
@@ -1310,6 +1430,7 @@ void World::Run(Delivery& d) {
       d.flipped = true;
     }
     Component* c = go->components()[d.component++].get();
+    if (!overrides.Has(c, d.callback)) continue;
     size_t destroyedBefore = destroyedDuringDispatch_.size();
     Collider2D* other = d.others[d.target];
     if (d.trigger) {

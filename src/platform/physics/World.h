@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Overrides.h"
 #include "platform/Physics2D.h"
 
 namespace ib::physics {
@@ -57,6 +58,7 @@ struct Pair {
   b2Body* bodyB = nullptr;
   Rigidbody2D* rbA = nullptr;  // the colliders' bodies when the pair began
   Rigidbody2D* rbB = nullptr;
+  int hearA = -1, hearB = -1;  // the colliders' notes in the world's table
   uint64_t key = 0;
   unsigned serial = 0;
   int touching = 0;
@@ -191,13 +193,23 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     unsigned serial = 0;
     EventKind kind = Enter;
     bool trigger = false, flipped = false, done = false;
+    bool skip[4] = {};  // receivers known to implement nothing for this event
     GameObject* targets[4] = {};
     Collider2D* others[4] = {};
     Collision2D* col = nullptr;
+    Callback callback = kTriggerEnter;
     int target = 0;
     size_t component = 0;
   };
   void Deliver(Pair* p, EventKind kind);
+  /// Bits of the physics callbacks (Callback) that the components of an object implement.
+  static unsigned ObjectHears(const GameObject* go);
+  /// The same for a collider's receivers (its object and its body's), noted once per step.
+  struct Hears {
+    long long step = -1;
+    uint16_t own = 0, body = 0;
+  };
+  const Hears& HearMask(Collider2D* c);
   void Run(Delivery& d);
   void FinishDeliveriesOf(const Pair* p);
   void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
@@ -219,6 +231,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   int dispatchDepth_ = 0;
 
   std::vector<Pair> pairs_;
+  int triggerPairs_ = 0;      // alive trigger pairs
+  std::vector<Hears> hears_;  // by Collider2D::hearSlot_, kept together for the stay pass
+  std::vector<int> freeHears_, pendingHears_;
+  void ReleaseHears(Collider2D* c);
   std::vector<uint32_t> freePairs_;
   std::unordered_map<uint64_t, uint32_t> pairIndex_;
   unsigned nextPairSerial_ = 1;

@@ -86,6 +86,27 @@ TEST(Body, SetMassSurvivesAddingAndRemovingColliders) {
   EXPECT_FLOAT_EQ(rb->mass(), 1.0f);
 }
 
+// A stroke drawn far from its body's origin (the painter puts the body at the
+// world origin): Box2D's own mass sum in float would lose the inertia there and stop.
+TEST(Body, ShapesFarFromTheBodyOriginKeepTheirInertia) {
+  Engine engine;
+  GameObject* line = GameObject::Create("Line");
+  auto* rb = line->AddComponent<Rigidbody2D>();
+  for (int i = 0; i < 40; ++i) {
+    GameObject* seg = GameObject::Create("Segment", line);
+    seg->transform()->SetLocalPosition({400 + 0.1f * i, 300, 0});
+    seg->AddComponent<BoxCollider2D>()->SetSize({0.1f, 0.1f});
+  }
+  rb->SetMass(24);
+  // A 4 x 0.1 rod of 24 kg: m (w^2 + h^2) / 12 about its centre.
+  EXPECT_NEAR(rb->inertia(), 24 * (16 + 0.01) / 12, 0.5);
+  EXPECT_NEAR(rb->worldCenterOfMass().x, 401.95f, 1e-3);
+  rb->SetAngularVelocity(90);
+  Step(engine, 10);
+  EXPECT_NEAR(rb->angularVelocity(), 90, 1);
+  EXPECT_NEAR(rb->worldCenterOfMass().x, 401.95f, 1e-2);  // it turns about its centre, not the far origin
+}
+
 TEST(Body, ConstantForceAcceleratesAsForceOverMass) {
   struct Case {
     Vector2 force, relative;

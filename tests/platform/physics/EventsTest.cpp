@@ -106,7 +106,11 @@ TEST(Events, ReEnablingEntersAgain) {
   GameObject* box = scenes::MakeBox("box", {0, 0}, {1, 1}, true);
   box->GetComponent<Rigidbody2D>()->gravityScale = 0;
   Step(engine, 2);
+  auto* late = box->AddComponent<EventCounter>();  // added while touching: hears the stays from the next step
+  Step(engine);
+  EXPECT_EQ(late->trigger.stay, 1);
   box->GetComponent<Collider2D>()->SetEnabled(false);
+  EXPECT_EQ(late->trigger.exit, 1);
   box->GetComponent<Collider2D>()->SetEnabled(true);
   EXPECT_EQ(events->trigger.enter, 1);
   Step(engine);

@@ -27,10 +27,11 @@ inline GameObject* MakeBox(const std::string& name, Vector2 pos, Vector2 size, b
 
 /// A drawn stroke as the painter builds it: a "Line" body with one child
 /// "Segment" box collider per segment, laid from `start` at `angle` degrees.
+/// The body's origin is at `start`.
 inline GameObject* MakeStroke(GameObject* parent, Vector2 start, int segments, float segmentLength, float angle = 0,
                               float thickness = 0.1f) {
   GameObject* line = GameObject::Create("Line", parent);
-  line->transform()->SetPosition({0, 0, 1});
+  line->transform()->SetPosition({start.x, start.y, 1});
   line->tag = "Line";
   auto* rb = line->AddComponent<Rigidbody2D>();
   float r = angle * kDeg2Rad;
@@ -38,7 +39,7 @@ inline GameObject* MakeStroke(GameObject* parent, Vector2 start, int segments, f
   for (int i = 0; i < segments; ++i) {
     GameObject* seg = GameObject::Create("Segment", line);
     seg->tag = "Line";
-    Vector2 mid = start + dir * (segmentLength * (static_cast<float>(i) + 0.5f));
+    Vector2 mid = dir * (segmentLength * (static_cast<float>(i) + 0.5f));
     seg->transform()->SetLocalPosition({mid.x, mid.y, 0});
     seg->transform()->SetLocalEulerAngles({0, 0, angle});
     seg->AddComponent<BoxCollider2D>()->SetSize({segmentLength, thickness});

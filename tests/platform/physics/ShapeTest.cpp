@@ -308,7 +308,7 @@ TEST(Shapes, ChangesTakeEffectAndKeepTouchingPairs) {
   GameObject* line = scenes::MakeStroke(nullptr, {5, 5}, 2, 0.5f);
   line->GetComponent<Rigidbody2D>()->gravityScale = 0;
   Transform* seg = line->transform()->GetChild(1);
-  seg->SetLocalPosition({8, 5, 0});
+  seg->SetLocalPosition({3, 0, 0});  // the body sits at (5, 5)
   Step(engine);
   EXPECT_TRUE(Physics2D::OverlapPoint({8, 5}));
   EXPECT_FALSE(Physics2D::OverlapPoint({5.75f, 5}));

@@ -116,6 +116,7 @@ class Collider2D : public Component {
   physics::World* world_ = nullptr;
   int worldIndex_ = -1;  // in the body's collider list or the world's static list
   unsigned serial_ = 0;
+  int hearSlot_ = -1;  // the world's note of which callbacks this collider's receivers implement
   bool attached_ = false;
   bool badShapeLogged_ = false;
   // Last built state, to notice direct field writes and moves relative to the body.

@@ -164,6 +164,9 @@ class Rigidbody2D : public Component {
   float appliedGravity_ = 1, appliedDrag_ = 0, appliedAngularDrag_ = 0;
   const PhysicsMaterial2D* appliedMaterial_ = nullptr;
   CollisionDetectionMode2D appliedDetection_ = CollisionDetectionMode2D::Discrete;
+  RigidbodySleepMode2D appliedSleepMode_ = RigidbodySleepMode2D::StartAwake;
+  long long hearStep_ = -1;
+  unsigned hearMask_ = 0;
   // The object's world pose as last read or written (affine and summed z angle).
   Affine2 pose_;
   float poseAngle_ = 0;
