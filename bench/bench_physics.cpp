@@ -48,6 +48,7 @@ struct FloorListener : Component {
   void OnCollisionExit2D(const Collision2D&) override { ++exits; }
 };
 
+// The fastest run of each, for the ratio (the least disturbed by other work on the machine).
 double rawSeconds = 0;
 
 void BM_StrokeWorld_RawBox2D(benchmark::State& state) {
@@ -94,7 +95,8 @@ void BM_StrokeWorld_RawBox2D(benchmark::State& state) {
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) world->Step(0.02f, 8, 3);
-    rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rawSeconds = rawSeconds > 0 ? std::min(rawSeconds, run) : run;
     contacts = world->GetContactCount();
     state.PauseTiming();
     world.reset();
@@ -122,7 +124,8 @@ void BM_StrokeWorld_Platform(benchmark::State& state) {
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) engine->Frame(engine->fixedDeltaTime);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = seconds > 0 ? std::min(seconds, run) : run;
     stays = listener->stays;
     pairs = PhysicsWorld::Get()->touchingPairCount();
     state.PauseTiming();
@@ -131,7 +134,7 @@ void BM_StrokeWorld_Platform(benchmark::State& state) {
   }
   state.counters["floorStays"] = static_cast<double>(stays);
   state.counters["touchingPairs"] = static_cast<double>(pairs);
-  // Of the last runs of each; the target is at most 1.15.
+  // Fastest against fastest; the target is at most 1.15.
   if (rawSeconds > 0) state.counters["ratioToRaw"] = seconds / rawSeconds;
 }
 BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->Iterations(2);

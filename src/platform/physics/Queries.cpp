@@ -179,6 +179,39 @@ void World::RaycastAll(Vector2 origin, Vector2 dir, float distance, int mask, Qu
   out.insert(out.end(), hits.begin(), hits.end());
 }
 
+RaycastHit2D World::RaycastFirst(Vector2 origin, Vector2 dir, float distance, int mask, QueryTriggers2D q) {
+  if (!Finite(origin) || !Finite(dir) || std::isnan(distance)) {
+    Log::Error("Physics: ray cast from (", origin.x, ", ", origin.y, ") along (", dir.x, ", ", dir.y, ") over ",
+               distance, ": not a finite ray; nothing is hit");
+    return {};
+  }
+  const bool triggers = HitsTriggers(q);
+  float dirLen = dir.magnitude();
+  Vector2 n = dirLen > 0 ? dir / dirLen : Vector2{};
+  if (queriesStartInColliders) {
+    // A search casts many rays from one point: the collider holding it is asked for once.
+    InsideCache& ic = inside_;
+    if (ic.version != version_ || !(ic.point == origin) || ic.mask != mask || ic.triggers != triggers) {
+      std::vector<Collider2D*> inside;
+      OverlapPoint(origin, mask, triggers ? QueryTriggers2D::Collide : QueryTriggers2D::Ignore, true, inside);
+      ic = {version_, origin, mask, triggers, inside.empty() ? nullptr : inside.front()};
+    }
+    if (ic.collider) return {ic.collider, origin, -n, 0, 0};
+  }
+  float length = std::min(std::max(distance, 0.0f), kMaxRayLength);
+  b2Vec2 p1(origin.x, origin.y), p2(origin.x + n.x * length, origin.y + n.y * length);
+  if (dirLen <= 0 || length <= 0 || b2DistanceSquared(p1, p2) <= 0) return {};
+  RayCallback rc;
+  rc.world = this;
+  rc.mask = mask;
+  rc.triggers = triggers;
+  rc.first = true;
+  rc.length = length;
+  rc.out = nullptr;
+  world_.RayCast(&rc, p1, p2);
+  return rc.best;
+}
+
 void World::OverlapShape(const b2Vec2* pts, int count, float radius, int mask, QueryTriggers2D q, bool firstOnly,
                          std::vector<Collider2D*>& out) {
   out.clear();
@@ -267,10 +300,7 @@ Collider2D* First(const std::vector<Collider2D*>& v) { return v.empty() ? nullpt
 RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask,
                                 QueryTriggers2D triggers) {
   World* w = World::Current(false);
-  if (!w) return {};
-  thread_local std::vector<RaycastHit2D> hits;
-  w->RaycastAll(origin, direction, distance, layerMask, triggers, true, hits);
-  return hits.empty() ? RaycastHit2D{} : hits.front();
+  return w ? w->RaycastFirst(origin, direction, distance, layerMask, triggers) : RaycastHit2D{};
 }
 
 std::vector<RaycastHit2D> Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance, int layerMask,

@@ -75,6 +75,12 @@ int ClampLayer(const GameObject* go) {
 
 // ---- lifetime --------------------------------------------------------------
 
+namespace {
+// The world last found for an engine; queries ask for it thousands of times a frame.
+Engine* gCachedEngine = nullptr;
+World* gCachedWorld = nullptr;
+}  // namespace
+
 World::World() : world_(b2Vec2(0.0f, -9.81f)) {
   world_.SetContactListener(this);
   world_.SetContactFilter(this);
@@ -111,11 +117,17 @@ World::~World() {
   }
   world_.SetContactListener(nullptr);
   world_.SetDestructionListener(nullptr);
+  if (gCachedWorld == this) gCachedEngine = nullptr, gCachedWorld = nullptr;
 }
 
 World* World::Current(bool create) {
+  Engine* e = Engine::Current();
+  if (e && e == gCachedEngine) return gCachedWorld;
   PhysicsWorld* pw = create ? PhysicsWorld::Get() : PhysicsWorld::Find();
-  return pw ? &pw->impl() : nullptr;
+  if (!pw) return nullptr;
+  gCachedEngine = e;
+  gCachedWorld = &pw->impl();
+  return gCachedWorld;
 }
 
 World::Scope::~Scope() {
@@ -1121,6 +1133,7 @@ void World::FinishMoves() {
 
 void World::Step(float dt) {
   ++step_;
+  ++version_;
   {
     Scope scope(this);
     PullTransforms(false);
@@ -1286,9 +1299,14 @@ void World::DispatchStep() {
     for (size_t i = 0; i < queue.size(); ++i) DeliverQueued(queue[i]);
     queue.clear();
     const size_t n = trigger && triggerPairs_ == 0 ? 0 : pairs_.size();
+    const unsigned stayBit = 1u << (trigger ? kTriggerStay : kCollisionStay);
     for (size_t i = 0; i < n; ++i) {
       Pair& p = pairs_[i];
       if (!p.alive || p.trigger != trigger || !p.entered || p.touching <= 0 || p.enterStep == step_) continue;
+      // Nobody on either side listens for stays: the usual case, decided without a call.
+      const Hears& ha = hears_[p.hearA];
+      const Hears& hb = hears_[p.hearB];
+      if (ha.step == step_ && hb.step == step_ && !((ha.own | ha.body | hb.own | hb.body) & stayBit)) continue;
       if (!p.bodyA->IsAwake() && !p.bodyB->IsAwake()) continue;
       Deliver(&p, Stay);
     }

@@ -50,22 +50,23 @@ bool Finite(float v);
 bool Finite(Vector2 v);
 bool Finite(const Affine2& m);
 
-/// A touching (or just untouched) collider pair.
+/// A touching (or just untouched) collider pair. The fields the stay pass
+/// reads for every pair come first, in one cache line.
 struct Pair {
-  Collider2D* a = nullptr;  // lower serial
-  Collider2D* b = nullptr;
-  b2Body* bodyA = nullptr;
-  b2Body* bodyB = nullptr;
-  Rigidbody2D* rbA = nullptr;  // the colliders' bodies when the pair began
-  Rigidbody2D* rbB = nullptr;
-  int hearA = -1, hearB = -1;  // the colliders' notes in the world's table
-  uint64_t key = 0;
-  unsigned serial = 0;
-  int touching = 0;
   bool alive = false;
   bool entered = false;  // the enter callback was delivered
   bool trigger = false;
+  int touching = 0;
   long long enterStep = 0;
+  int hearA = -1, hearB = -1;  // the colliders' notes in the world's table
+  b2Body* bodyA = nullptr;
+  b2Body* bodyB = nullptr;
+  Collider2D* a = nullptr;  // lower serial
+  Collider2D* b = nullptr;
+  Rigidbody2D* rbA = nullptr;  // the colliders' bodies when the pair began
+  Rigidbody2D* rbB = nullptr;
+  uint64_t key = 0;
+  unsigned serial = 0;
   Vector2 enterRelative;  // b's velocity minus a's when the pair began
   std::vector<b2Contact*> contacts;
 };
@@ -117,6 +118,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   bool HitsTriggers(QueryTriggers2D q) const;
   void RaycastAll(Vector2 origin, Vector2 dir, float distance, int mask, QueryTriggers2D q, bool firstOnly,
                   std::vector<RaycastHit2D>& out);
+  /// The first hit only, without building lists (the painter's assist search casts thousands a frame).
+  RaycastHit2D RaycastFirst(Vector2 origin, Vector2 dir, float distance, int mask, QueryTriggers2D q);
   void OverlapShape(const b2Vec2* pts, int count, float radius, int mask, QueryTriggers2D q, bool firstOnly,
                     std::vector<Collider2D*>& out);
   void OverlapPoint(Vector2 p, int mask, QueryTriggers2D q, bool firstOnly, std::vector<Collider2D*>& out);
@@ -141,7 +144,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
 
   /// Runs the queued immediate exits once the outermost world operation ends.
   struct Scope {
-    explicit Scope(World* w) : w_(w) { ++w_->opDepth_; }
+    explicit Scope(World* w) : w_(w) {
+      ++w_->opDepth_;
+      ++w_->version_;
+    }
     ~Scope();
     World* w_;
   };
@@ -228,6 +234,15 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   long long step_ = 0;
   bool inStep_ = false;
   int opDepth_ = 0;
+  unsigned long long version_ = 0;  // changes whenever shapes may have moved, for the query cache
+  // The last "which collider holds this point" answer of a ray cast.
+  struct InsideCache {
+    unsigned long long version = ~0ull;
+    Vector2 point;
+    int mask = 0;
+    bool triggers = false;
+    Collider2D* collider = nullptr;
+  } inside_;
   int dispatchDepth_ = 0;
 
   std::vector<Pair> pairs_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/physics/Overrides.h"
 #include "platform/physics/PhysicsScenes.h"
 
 namespace ib {
@@ -223,6 +224,22 @@ TEST(Events, NoStayWhileSleeping) {
   rb->WakeUp();
   Step(engine, 3);
   EXPECT_EQ(events->collision.stay, stays + 3);
+}
+
+// The dispatch skips receivers that do not implement a callback; it must
+// tell them apart exactly (on this build's ABI; elsewhere it calls them all).
+TEST(Events, KnowsWhichCallbacksAClassImplements) {
+  const physics::Overrides& o = physics::Overrides::Get();
+#if defined(__x86_64__) || defined(__aarch64__)
+  ASSERT_TRUE(o.known());
+#endif
+  Disabler disabler;
+  EventCounter counter;
+  Rigidbody2D body;
+  EXPECT_EQ(o.Has(&disabler, physics::kTriggerEnter), true);
+  EXPECT_EQ(o.Has(&disabler, physics::kTriggerExit), !o.known());
+  EXPECT_EQ(o.Has(&body, physics::kCollisionStay), !o.known());
+  for (int k = 0; k < physics::kCallbacks; ++k) EXPECT_TRUE(o.Has(&counter, static_cast<physics::Callback>(k)));
 }
 
 TEST(Events, IgnoredLayersDoNotTouch) {

@@ -54,6 +54,14 @@ TEST_F(Queries, StartInsideComesFirstAtZero) {
   RaycastHit2D first = Physics2D::Raycast({4.2f, 0}, {1, 0}, 10);
   EXPECT_EQ(first.collider, middle_);
   EXPECT_EQ(first.distance, 0);
+  // Casting again from the same point sees colliders that came and went.
+  middle_->SetEnabled(false);
+  EXPECT_EQ(Physics2D::Raycast({4.2f, 0}, {1, 0}, 10).collider, far_);
+  Collider2D* added = MakeBox("added", {4, 0}, {1, 1})->GetComponent<Collider2D>();
+  EXPECT_EQ(Physics2D::Raycast({4.2f, 0}, {1, 0}, 10).collider, added);
+  DestroyImmediate(added->gameObject());
+  middle_->SetEnabled(true);
+  EXPECT_EQ(Physics2D::Raycast({4.2f, 0}, {1, 0}, 10).collider, middle_);
   Physics2D::SetQueriesStartInColliders(false);
   EXPECT_EQ(Physics2D::Raycast({4.2f, 0}, {1, 0}, 10).collider, far_);
 }
