@@ -35,22 +35,31 @@ Affine2 ResidualLinear(const Affine2& m, float angleDegrees) {
   return {c * m.a + s * m.b, -s * m.a + c * m.b, c * m.c + s * m.d, -s * m.c + c * m.d, 0, 0};
 }
 
-void ShapeList::AddCircle(b2Vec2 c, float r) {
+namespace {
+bool Sane(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+bool Sane(b2Vec2 v) { return Sane(v.x) && Sane(v.y); }
+}  // namespace
+
+bool ShapeList::AddCircle(b2Vec2 c, float r) {
+  if (!Sane(c) || !Sane(r) || !(r > 0)) return false;
   Piece p;
   p.kind = Piece::Circle;
   p.count = 1;
   p.v[0] = c;
   p.radius = r;
   pieces.push_back(p);
+  return true;
 }
 
-void ShapeList::AddEdge(b2Vec2 a, b2Vec2 b) {
+bool ShapeList::AddEdge(b2Vec2 a, b2Vec2 b) {
+  if (!Sane(a) || !Sane(b)) return false;
   Piece p;
   p.kind = Piece::Edge;
   p.count = 2;
   p.v[0] = a;
   p.v[1] = b;
   pieces.push_back(p);
+  return true;
 }
 
 bool ShapeList::AddPolygon(const b2Vec2* pts, int n) {
@@ -61,7 +70,7 @@ bool ShapeList::AddPolygon(const b2Vec2* pts, int n) {
   int count = 0;
   const float weld = 0.5f * b2_linearSlop;
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return false;
+    if (!Sane(pts[i])) return false;
     bool unique = true;
     for (int j = 0; j < count && unique; ++j)
       if (b2DistanceSquared(pts[i], ps[j]) < weld * weld) unique = false;
@@ -156,7 +165,7 @@ bool BoxCollider2D::BuildShapes(const Affine2& toBody, ShapeList& out) const {
   float hy = std::max(size.y * 0.5f * ax.sv, physics::kMinHalfExtent);
   b2Vec2 pts[4] = {B(c - ax.u * hx - ax.v * hy), B(c + ax.u * hx - ax.v * hy), B(c + ax.u * hx + ax.v * hy),
                    B(c - ax.u * hx + ax.v * hy)};
-  if (!out.AddPolygon(pts, 4)) return out.error = "the box is too small", false;
+  if (!out.AddPolygon(pts, 4)) return out.error = "the box is too small or too large", false;
   return true;
 }
 
@@ -165,7 +174,8 @@ bool CircleCollider2D::BuildShapes(const Affine2& toBody, ShapeList& out) const 
   if (!(radius > 0)) return out.error = "radius must be above zero", false;
   Axes ax;
   if (!AxesOf(toBody, ax, out)) return false;
-  out.AddCircle(B(toBody.Apply(offset)), radius * std::max(ax.su, ax.sv));
+  if (!out.AddCircle(B(toBody.Apply(offset)), radius * std::max(ax.su, ax.sv)))
+    return out.error = "the circle is too large", false;
   return true;
 }
 
@@ -181,11 +191,13 @@ bool CapsuleCollider2D::BuildShapes(const Affine2& toBody, ShapeList& out) const
   float half = std::max(0.0f, (vertical ? h : w) * 0.5f - r);
   Vector2 along = vertical ? ax.v : ax.u, side = vertical ? ax.u : ax.v;
   if (half < physics::kMinHalfExtent) {
-    out.AddCircle(B(c), r);
+    if (!out.AddCircle(B(c), r)) return out.error = "the capsule is too large", false;
     return true;
   }
-  out.AddCircle(B(c + along * half), r);
-  out.AddCircle(B(c - along * half), r);
+  if (!out.AddCircle(B(c + along * half), r) || !out.AddCircle(B(c - along * half), r)) {
+    out.pieces.clear();
+    return out.error = "the capsule is too large", false;
+  }
   float rs = std::max(r, physics::kMinHalfExtent);
   b2Vec2 pts[4] = {B(c - along * half - side * rs), B(c - along * half + side * rs), B(c + along * half + side * rs),
                    B(c + along * half - side * rs)};
@@ -226,7 +238,12 @@ bool EdgeCollider2D::BuildShapes(const Affine2& toBody, ShapeList& out) const {
     pts.push_back(q);
   }
   if (pts.size() < 2) return out.error = "an edge needs two distinct points", false;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) out.AddEdge(B(pts[i]), B(pts[i + 1]));
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    if (!out.AddEdge(B(pts[i]), B(pts[i + 1]))) {
+      out.pieces.clear();
+      return out.error = "the edge is too large", false;
+    }
+  }
   return true;
 }
 

@@ -31,11 +31,15 @@ struct Piece {
 struct ShapeList {
   std::vector<Piece> pieces;
   std::string error;  // why the collider's data was refused (logged by the world)
-  void AddCircle(b2Vec2 c, float r);
-  void AddEdge(b2Vec2 a, b2Vec2 b);
+  /// Pieces whose numbers are not finite or beyond kMaxCoordinate are refused (false).
+  bool AddCircle(b2Vec2 c, float r);
+  bool AddEdge(b2Vec2 a, b2Vec2 b);
   /// Adds a convex polygon if Box2D accepts it (no welded corners, some area); false otherwise.
   bool AddPolygon(const b2Vec2* pts, int n);
 };
+
+/// Largest coordinate or size a shape piece may have (far beyond any level).
+constexpr float kMaxCoordinate = 1e7f;
 
 /// Smallest half extent of a box piece: thinner boxes are widened to it.
 constexpr float kMinHalfExtent = b2_linearSlop;

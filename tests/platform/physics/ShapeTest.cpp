@@ -156,6 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "scale"},
         BadShape{"ZeroCircle", [](GameObject* g) { g->AddComponent<CircleCollider2D>()->SetRadius(0); }, "above zero"},
+        BadShape{"HugeCircle",
+                 [](GameObject* g) {
+                   g->transform()->SetLocalScale({1e30f, 1e30f, 1});
+                   g->AddComponent<CircleCollider2D>()->SetRadius(1e10f);
+                 },
+                 "too large"},
+        BadShape{"HugeBox",
+                 [](GameObject* g) {
+                   g->AddComponent<BoxCollider2D>()->SetSize({3e38f, 1});
+                 },
+                 "too large"},
         BadShape{"NanCapsule",
                  [](GameObject* g) {
                    g->AddComponent<CapsuleCollider2D>()->SetSize({1, NAN});

@@ -2,8 +2,9 @@
 // 2D rigid bodies, their physics materials and the constant-force component.
 // Units: world units (metres), seconds, kilograms; angles in degrees unless a
 // name says otherwise. The body and its object's transform follow each other:
-// moving the transform teleports the body before the next physics step, and
-// every step writes the body's pose back into the transform.
+// moving the transform (or a parent) teleports the body before the next
+// physics step and wakes it, and every step writes the body's pose back into
+// the transform.
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +46,18 @@ constexpr int None = 0, FreezePositionX = 1, FreezePositionY = 2, FreezeRotation
 /// A body simulated by the physics world. Colliders on its object and on
 /// child objects without a body of their own belong to it.
 ///
-/// Position freezes hold the frozen world coordinate exactly: the body is tied
-/// to a static anchor by a joint that leaves only the free axis (and rotation,
-/// unless frozen) open, so contacts cannot push it along the frozen axis, and
-/// after every step the frozen coordinate and its velocity are restored. A
-/// rotation freeze is a fixed rotation. Freezes act on dynamic bodies only.
+/// Position freezes hold the frozen world coordinate exactly, also against
+/// contacts: the body is tied to a static anchor by a joint that leaves only
+/// the free axis (and rotation, unless frozen) open (a wheel joint for one
+/// axis, a pin for both); after every step the frozen coordinate and its
+/// velocity are restored, and a dynamic body pushing into it along a frozen
+/// axis is put back out of the overlap and stops there, as against a wall
+/// (the joint alone would give way to a much heavier pusher). The free axis
+/// and the rotation move as usual, so the boy frozen on x can still fall and
+/// turn. Rotation freeze is a fixed rotation. Freezes act on dynamic bodies.
+///
+/// Mass: from the colliders' area and density unless set (a body without any
+/// area weighs 1 kg and does not turn by contacts).
 ///
 /// The public fields take effect at the next physics step; the setters at once.
 /// Setting velocity, gravity scale, mass, body type or adding a collider wakes the body.
