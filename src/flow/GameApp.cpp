@@ -1,5 +1,7 @@
 #include "flow/GameApp.h"
 
+#include "flow/InputTrace.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +65,7 @@ bool GameApp::Boot(const GameOptions& options) {
   Settings::Load();
   for (const std::string& s : options.sets)
     if (!Settings::ApplyOverride(s)) return false;
+  if (Settings::GetBool("traceInput")) engine_.AddSystem(std::make_unique<InputTrace>());
 
   if (!options.assetsDir.empty()) {
     AppInfo::SetSourceAssetsPath(options.assetsDir);

@@ -105,7 +105,8 @@ void LevelRunner::Update() {
       enterSeen_ = mgr.enterCount;
       startTime_ = Time::time();
       frame_ = 0;
-      if (solve && !hasScript) {
+      // A story level has no hint: solving it is watching it to the end.
+      if (solve && !hasScript && !(c->level() && c->level()->storyLevel())) {
         auto strokes = HintStrokes(c->level());
         if (strokes.empty()) {
           Finish("ERROR", "NOHINT");

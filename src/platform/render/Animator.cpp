@@ -455,7 +455,6 @@ void Animator::OnEnable() {
   rt_->enabledOnce = true;
 }
 
-
 // ---- the system --------------------------------------------------------------
 
 namespace anim {

@@ -1,0 +1,187 @@
+// The window build on a virtual display: a real mouse drag sent with xdotool
+// reaches the game as touch 0 and as the mouse, draws the level's bridge,
+// and the frame shown afterwards is saved and checked. Skipped where Xvfb or
+// xdotool is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ImageIO.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& log) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pred();
+}
+
+// Kills the process (group) on every way out of the test.
+struct Child {
+  pid_t pid = -1;
+  ~Child() { Stop(SIGKILL); }
+  int Stop(int sig) {
+    if (pid <= 0) return -1;
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST(WindowSmoke, ARealDragIsTouchZeroAndTheMouseAndDrawsTheBridge) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool"))
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window smoke test (Debian: xvfb, xdotool)";
+  fs::path dir = fs::temp_directory_path() / ("inkbridge-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  int displayNo = 140 + ::getpid() % 300;
+  std::string display = ":" + std::to_string(displayNo);
+
+  Child xvfb;
+  xvfb.pid =
+      Spawn({Capture("command -v Xvfb | tr -d '\\n'"), display, "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {},
+            (dir / "xvfb.txt").string());
+  ASSERT_GT(xvfb.pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNo)); }, 10))
+      << ReadFile(dir / "xvfb.txt");
+
+  Child game;
+  game.pid = Spawn({std::string(IB_BINARY_DIR) + "/app/inkbridge", "--data-dir", (dir / "data").string(),
+                    "--screenshot", (dir / "shot.png").string(), "--set", "traceInput=1"},
+                   {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (dir / "game.txt").string());
+  ASSERT_GT(game.pid, 0);
+  std::string xdo = "DISPLAY=" + display + " xdotool ";
+  std::string win;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        win = Capture(xdo + "search --name Inkbridge 2>/dev/null | head -1 | tr -d '\\n'");
+        return !win.empty();
+      },
+      20))
+      << ReadFile(dir / "game.txt");
+  fs::path log = dir / "data" / "inkbridge.log";
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("stage ENTER level 0") != std::string::npos; }, 20))
+      << ReadFile(log);
+
+  // Where the game screen sits in the window: scaled to fit, letterboxed.
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  std::istringstream geo(Capture(xdo + "getwindowgeometry --shell " + win));
+  for (std::string line; std::getline(geo, line);) {
+    auto val = [&](const char* k) { return std::stoi(line.substr(std::string(k).size())); };
+    if (line.rfind("X=", 0) == 0) wx = val("X=");
+    if (line.rfind("Y=", 0) == 0) wy = val("Y=");
+    if (line.rfind("WIDTH=", 0) == 0) ww = val("WIDTH=");
+    if (line.rfind("HEIGHT=", 0) == 0) wh = val("HEIGHT=");
+  }
+  ASSERT_GT(ww, 0);
+  double scale = std::min(ww / 640.0, wh / 1136.0);
+  double ox = (ww - 640 * scale) / 2, oy = (wh - 1136 * scale) / 2;
+  auto toRoot = [&](double x, double y) {
+    // World units through the main camera (half-height 10, centred at the origin) to window pixels.
+    double sx = (x / (2 * 10 * 640.0 / 1136.0) + 0.5) * 640, sy = (y / 20 + 0.5) * 1136;
+    return std::make_pair(static_cast<int>(wx + ox + sx * scale), static_cast<int>(wy + oy + (1136 - sy) * scale));
+  };
+
+  // The level's own hint is the bridge: drag along its first stroke.
+  std::string hint = ReadFile(std::string(IB_SOURCE_DIR) + "/assets/Prompt/level0.txt");
+  std::vector<std::pair<double, double>> pts;
+  std::istringstream fields(hint.substr(0, hint.find('@')));
+  std::string f;
+  std::getline(fields, f, '#');  // the first field is not a point
+  while (std::getline(fields, f, '#'))
+    if (size_t c = f.find(','); c != std::string::npos)
+      pts.push_back({std::stod(f.substr(0, c)), std::stod(f.substr(c + 1))});
+  ASSERT_GE(pts.size(), 2u);
+  auto [x0, y0] = toRoot(pts.front().first, pts.front().second);
+  std::string drag = xdo + "mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1";
+  ASSERT_EQ(std::system(drag.c_str()), 0);
+  for (auto& p : pts) {
+    auto [x, y] = toRoot(p.first, p.second);
+    EXPECT_EQ(std::system((xdo + "mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  ASSERT_EQ(std::system((xdo + "mouseup 1").c_str()), 0);
+
+  // The drag is touch 0 and the mouse; the bridge carries the boy to the girl.
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("stage WIN level 0") != std::string::npos; }, 40))
+      << ReadFile(log);
+  std::string text = ReadFile(log);
+  EXPECT_NE(text.find("input: touch 0 Began"), std::string::npos);
+  EXPECT_NE(text.find("input: touch 0 Ended"), std::string::npos);
+  EXPECT_NE(text.find("input: mouse 0 down"), std::string::npos);
+  EXPECT_NE(text.find("input: mouse 0 up"), std::string::npos);
+
+  // Closing the window ends the game normally, and it saves the frame it showed.
+  EXPECT_EQ(game.Stop(SIGTERM), 0) << ReadFile(dir / "game.txt");
+  auto shot = ib::LoadPng((dir / "shot.png").string());
+  ASSERT_TRUE(shot) << ReadFile(dir / "game.txt");
+  EXPECT_EQ(shot->width, 640);
+  EXPECT_EQ(shot->height, 1136);
+  // A drawn scene, not a blank surface: sky at the top, ground at the bottom.
+  ib::Color sky = shot->GetPixel(320, 1100), ground = shot->GetPixel(40, 40);
+  EXPECT_GT(std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b), 0.05f);
+  xvfb.Stop(SIGTERM);
+  fs::remove_all(dir);
+}
+
+}  // namespace
