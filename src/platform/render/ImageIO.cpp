@@ -58,12 +58,8 @@ std::string EncodePng(const PixelImage& image, bool withAlpha) {
   png.height = static_cast<png_uint_32>(image.height);
   png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   png.flags = PNG_IMAGE_FLAG_FAST;  // thumbnails and screenshots: speed over the last few percent of size
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, nullptr)) {
-    Log::Error("png: encoding failed: ", png.message);
-    png_image_free(&png);
-    return {};
-  }
+  // One pass into a buffer of the worst-case size (asking for the size first would compress twice).
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, 0, nullptr)) {
     Log::Error("png: encoding failed: ", png.message);
