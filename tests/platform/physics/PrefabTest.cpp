@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/Log.h"
 #include "platform/Prefab.h"
@@ -17,7 +20,8 @@ using scenes::Step;
 class PhysicsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(IB_BINARY_DIR) / "physics_files_test";
+    // One folder per test process: ctest runs the tests of this fixture side by side.
+    dir_ = std::filesystem::path(IB_BINARY_DIR) / ("physics_files_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "physics");
     Write("physics/ice.physmat", R"({"friction": 0, "bounciness": 0.5})");
     Write("physics/broken.physmat", R"({"friction": 0.2,)");
