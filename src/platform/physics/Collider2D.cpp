@@ -10,17 +10,11 @@
 
 namespace ib {
 
+using physics::CoreProxy;
+using physics::ShapeDistance;
 using physics::World;
 
 namespace {
-
-// The shape of a fixture for distance tests, without Box2D's polygon skin.
-b2DistanceProxy CoreProxy(const b2Fixture* f, int child) {
-  b2DistanceProxy p;
-  p.Set(f->GetShape(), child);
-  if (f->GetType() != b2Shape::e_circle) p.m_radius = 0;
-  return p;
-}
 
 int ChildCount(const b2Fixture* f) { return f->GetShape()->GetChildCount(); }
 
@@ -120,16 +114,9 @@ Vector2 Collider2D::ClosestPoint(Vector2 p) const {
   Vector2 out = p;
   for (const b2Fixture* f : fixtures_) {
     for (int child = 0; child < ChildCount(f); ++child) {
-      b2DistanceInput in;
-      in.proxyA = pointProxy;
-      in.proxyB = CoreProxy(f, child);
-      in.transformA.SetIdentity();
-      in.transformB = f->GetBody()->GetTransform();
-      in.useRadii = true;
-      b2SimplexCache cache;
-      cache.count = 0;
-      b2DistanceOutput o;
-      b2Distance(&o, &cache, &in);
+      b2Transform identity;
+      identity.SetIdentity();
+      b2DistanceOutput o = ShapeDistance(pointProxy, identity, f, child);
       if (o.distance < best) {
         best = o.distance;
         out = {o.pointB.x, o.pointB.y};
@@ -146,16 +133,7 @@ float Collider2D::Distance(const Collider2D* other) const {
     for (int ca = 0; ca < ChildCount(f); ++ca)
       for (const b2Fixture* g : other->fixtures_)
         for (int cb = 0; cb < ChildCount(g); ++cb) {
-          b2DistanceInput in;
-          in.proxyA = CoreProxy(f, ca);
-          in.proxyB = CoreProxy(g, cb);
-          in.transformA = f->GetBody()->GetTransform();
-          in.transformB = g->GetBody()->GetTransform();
-          in.useRadii = true;
-          b2SimplexCache cache;
-          cache.count = 0;
-          b2DistanceOutput o;
-          b2Distance(&o, &cache, &in);
+          b2DistanceOutput o = ShapeDistance(CoreProxy(f, ca), f->GetBody()->GetTransform(), g, cb);
           best = std::min(best, o.distance);
         }
   return std::max(best, 0.0f);

@@ -18,13 +18,6 @@ Collider2D* ColliderOf(const b2Fixture* f) {
   return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
-b2DistanceProxy CoreProxy(const b2Fixture* f, int child) {
-  b2DistanceProxy p;
-  p.Set(f->GetShape(), child);
-  if (f->GetType() != b2Shape::e_circle) p.m_radius = 0;  // the exact outline, not Box2D's skin
-  return p;
-}
-
 void AddUnique(std::vector<Collider2D*>& out, Collider2D* c) {
   if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
 }
@@ -92,16 +85,9 @@ struct ShapeCallback : b2QueryCallback {
     if (!world->Accepts(f, mask, triggers)) return true;
     if (std::find(out->begin(), out->end(), c) != out->end()) return true;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      b2DistanceInput in;
-      in.proxyA = proxy;
-      in.proxyB = CoreProxy(f, child);
-      in.transformA.SetIdentity();
-      in.transformB = f->GetBody()->GetTransform();
-      in.useRadii = true;
-      b2SimplexCache cache;
-      cache.count = 0;
-      b2DistanceOutput o;
-      b2Distance(&o, &cache, &in);
+      b2Transform identity;
+      identity.SetIdentity();
+      b2DistanceOutput o = physics::ShapeDistance(proxy, identity, f, child);
       if (o.distance <= kTouch) {
         out->push_back(c);
         break;

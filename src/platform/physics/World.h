@@ -20,6 +20,30 @@
 
 namespace ib::physics {
 
+/// The shape of a fixture's child for distance tests: the exact outline,
+/// without Box2D's polygon skin.
+inline b2DistanceProxy CoreProxy(const b2Fixture* f, int child) {
+  b2DistanceProxy p;
+  p.Set(f->GetShape(), child);
+  if (f->GetType() != b2Shape::e_circle) p.m_radius = 0;
+  return p;
+}
+
+/// Distance and closest points between shape `a` placed at `xa` and child `child` of fixture `f`.
+inline b2DistanceOutput ShapeDistance(const b2DistanceProxy& a, const b2Transform& xa, const b2Fixture* f, int child) {
+  b2DistanceInput in;
+  in.proxyA = a;
+  in.proxyB = CoreProxy(f, child);
+  in.transformA = xa;
+  in.transformB = f->GetBody()->GetTransform();
+  in.useRadii = true;
+  b2SimplexCache cache;
+  cache.count = 0;
+  b2DistanceOutput o;
+  b2Distance(&o, &cache, &in);
+  return o;
+}
+
 /// One convex piece of a collider's shape, in body space.
 struct Piece {
   enum Kind : uint8_t { Polygon, Circle, Edge } kind = Polygon;
