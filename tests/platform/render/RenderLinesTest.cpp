@@ -5,7 +5,7 @@
 
 #include "platform/LineRenderer.h"
 #include "platform/Log.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

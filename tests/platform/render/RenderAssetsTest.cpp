@@ -12,7 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/Sprite.h"
 #include "platform/TextMesh.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

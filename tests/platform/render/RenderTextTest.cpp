@@ -3,7 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Sprite.h"
 #include "platform/TextMesh.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/render/DisplaySystem.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

@@ -1,6 +1,6 @@
 // Widget tweens: fades of graphics and groups, moves of rectangles, and a
 // tween that outlives its widget.
-#include "ui_fixture.h"
+#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

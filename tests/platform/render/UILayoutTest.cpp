@@ -1,6 +1,6 @@
 // Rectangle layout on the canvas (anchors, pivots, stretching, nesting,
 // screen scaling) and the layout groups.
-#include "ui_fixture.h"
+#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Prefab.h"
 #include "platform/UITestDriver.h"
-#include "ui_fixture.h"
+#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

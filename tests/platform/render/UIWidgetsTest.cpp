@@ -1,7 +1,7 @@
 // Toggles, sliders, input fields and scroll views driven by pointer and keys.
 #include <algorithm>
 
-#include "ui_fixture.h"
+#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

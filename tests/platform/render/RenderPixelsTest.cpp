@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/Sprite.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

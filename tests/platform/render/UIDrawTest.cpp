@@ -3,7 +3,7 @@
 #include "platform/Camera.h"
 #include "platform/Render.h"
 #include "platform/Sprite.h"
-#include "ui_fixture.h"
+#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Sprite.h"
-#include "render_fixture.h"
+#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {
