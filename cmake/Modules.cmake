@@ -1,26 +1,34 @@
-# ib_module(NAME DEPS...): a game module from src/NAME/*.cpp; public headers
-# are included as "NAME/Header.h" from src/.
-function(ib_module name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  if(NOT srcs)
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARGN})
-    return()
-  endif()
+# ib_layer(NAME DIRS dir... LINKS target...): one shared library built from
+# src/<dir>/*.cpp of every listed folder. Its headers stay included as
+# "<dir>/Header.h", through an include root of links made for this layer
+# alone, so that a layer sees its own folders and what it links, nothing else.
+function(ib_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;LINKS")
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  set(srcs)
+  foreach(dir ${arg_DIRS})
+    # A folder that does not exist yet still gets its link: the glob below
+    # re-runs the configure step once it has sources.
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
   add_library(${name} SHARED ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${arg_LINKS})
 endfunction()
 
-# ib_test(NAME DIR LIBS...): one test executable from tests/DIR/*.cpp.
+# ib_test(NAME DIR LIBS...): one test executable from tests/DIR/*.cpp; it
+# sees tests/ and what LIBS export.
 function(ib_test name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     IB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" IB_BINARY_DIR="${CMAKE_BINARY_DIR}"
