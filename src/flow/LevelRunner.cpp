@@ -2,16 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
-
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <cstring>
 
 #include "data/DataMgr.h"
 #include "flow/GameController.h"
 #include "flow/GameHooks.h"
 #include "flow/Level.h"
 #include "flow/LevelBodies.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody2D.h"
 
@@ -139,7 +138,7 @@ void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   result_ = result;
   GameController* c = GameController::Instance.get();
   Level* l = c ? c->level() : nullptr;
-  nlohmann::ordered_json out;
+  OrderedJson out;
   out["result"] = result;
   out["reason"] = reason;
   out["chapter"] = chapter;

@@ -1,5 +1,6 @@
 #include "platform/Joints2D.h"
 
+#include "JointBuild.h"
 #include "World.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
@@ -26,25 +27,30 @@ void Joint2D::OnDestroy() {
 
 void Joint2D::Changed() { dirty_ = true; }
 
-b2Joint* FixedJoint2D::Build(b2World* world, b2Body* a, b2Body* b, Vector2 localA, Vector2 localB) {
+bool FixedJoint2D::Build(physics::JointBuild& build) {
+  b2Body* a = build.a;
+  b2Body* b = build.b;
   b2WeldJointDef jd;
   jd.bodyA = a;
   jd.bodyB = b;
-  jd.localAnchorA.Set(localA.x, localA.y);
-  jd.localAnchorB.Set(localB.x, localB.y);
+  jd.localAnchorA.Set(build.localA.x, build.localA.y);
+  jd.localAnchorB.Set(build.localB.x, build.localB.y);
   jd.referenceAngle = b->GetAngle() - a->GetAngle();
   jd.collideConnected = enableCollision;
   if (frequency > 0 && physics::Finite(frequency) && physics::Finite(dampingRatio))
     b2AngularStiffness(jd.stiffness, jd.damping, frequency, dampingRatio, a, b);
-  return world->CreateJoint(&jd);
+  build.joint = build.world->CreateJoint(&jd);
+  return build.joint != nullptr;
 }
 
-b2Joint* DistanceJoint2D::Build(b2World* world, b2Body* a, b2Body* b, Vector2 localA, Vector2 localB) {
+bool DistanceJoint2D::Build(physics::JointBuild& build) {
+  b2Body* a = build.a;
+  b2Body* b = build.b;
   b2DistanceJointDef jd;
   jd.bodyA = a;
   jd.bodyB = b;
-  jd.localAnchorA.Set(localA.x, localA.y);
-  jd.localAnchorB.Set(localB.x, localB.y);
+  jd.localAnchorA.Set(build.localA.x, build.localA.y);
+  jd.localAnchorB.Set(build.localB.x, build.localB.y);
   jd.collideConnected = enableCollision;
   if (autoConfigureDistance) {
     b2Vec2 d = b->GetWorldPoint(jd.localAnchorB) - a->GetWorldPoint(jd.localAnchorA);
@@ -52,7 +58,7 @@ b2Joint* DistanceJoint2D::Build(b2World* world, b2Body* a, b2Body* b, Vector2 lo
   }
   if (!physics::Finite(distance) || distance < 0) {
     Log::Error("Physics: '", gameObject()->Path(), "': DistanceJoint2D.distance must be a number of at least 0");
-    return nullptr;
+    return false;
   }
   // Box2D keeps a joint length of at least its linear slop.
   float len = std::max(distance, b2_linearSlop);
@@ -61,7 +67,8 @@ b2Joint* DistanceJoint2D::Build(b2World* world, b2Body* a, b2Body* b, Vector2 lo
   jd.minLength = maxDistanceOnly ? 0.0f : len;
   jd.stiffness = 0;
   jd.damping = 0;
-  return world->CreateJoint(&jd);
+  build.joint = build.world->CreateJoint(&jd);
+  return build.joint != nullptr;
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "JointBuild.h"
 #include "Overrides.h"
 #include "platform/Log.h"
 
@@ -1059,8 +1060,9 @@ bool World::BuildJoint(Joint2D* j) {
   }
   b2Vec2 la = a->GetLocalPoint(b2Vec2(anchorWorld.x, anchorWorld.y));
   b2Vec2 lb = b->GetLocalPoint(b2Vec2(otherWorld.x, otherWorld.y));
-  b2Joint* joint = j->Build(&world_, a, b, {la.x, la.y}, {lb.x, lb.y});
-  if (!joint) return false;
+  JointBuild build{&world_, a, b, {la.x, la.y}, {lb.x, lb.y}};
+  if (!j->Build(build)) return false;
+  b2Joint* joint = build.joint;
   joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(j);
   j->joint_ = joint;
   j->dirty_ = false;

@@ -10,9 +10,12 @@
 
 class b2Body;
 class b2Joint;
-class b2World;
 
 namespace ib {
+
+namespace physics {
+struct JointBuild;
+}
 
 class Joint2D : public Component {
  public:
@@ -47,8 +50,8 @@ class Joint2D : public Component {
 
  private:
   friend class physics::World;
-  /// Builds the engine joint between `a` and `b` with anchors in body space.
-  virtual b2Joint* Build(b2World* world, b2Body* a, b2Body* b, Vector2 localA, Vector2 localB) = 0;
+  /// Makes the engine joint `build` describes; false (logged) when the fields do not allow one.
+  virtual bool Build(physics::JointBuild& build) = 0;
   virtual bool FieldsChanged() const = 0;
   virtual void RememberFields() = 0;
 
@@ -72,7 +75,7 @@ class FixedJoint2D : public Joint2D {
   float dampingRatio = 0;
 
  private:
-  b2Joint* Build(b2World* world, b2Body* a, b2Body* b, Vector2 localA, Vector2 localB) override;
+  bool Build(physics::JointBuild& build) override;
   bool FieldsChanged() const override { return frequency != builtFrequency_ || dampingRatio != builtDamping_; }
   void RememberFields() override { builtFrequency_ = frequency, builtDamping_ = dampingRatio; }
   float builtFrequency_ = 0, builtDamping_ = 0;
@@ -89,7 +92,7 @@ class DistanceJoint2D : public Joint2D {
   bool autoConfigureDistance = true;
 
  private:
-  b2Joint* Build(b2World* world, b2Body* a, b2Body* b, Vector2 localA, Vector2 localB) override;
+  bool Build(physics::JointBuild& build) override;
   bool FieldsChanged() const override {
     return distance != builtDistance_ || maxDistanceOnly != builtMaxOnly_ || autoConfigureDistance != builtAutoDist_;
   }

@@ -14,6 +14,8 @@
 namespace ib {
 
 using Json = nlohmann::json;
+/// Keeps members in the order they were set: for records people read.
+using OrderedJson = nlohmann::ordered_json;
 
 /// Parses `text`; a syntax error is logged with `where` (a file or request)
 /// and gives nullopt.
