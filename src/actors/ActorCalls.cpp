@@ -1,19 +1,11 @@
 #include "actors/ActorCalls.h"
 
-#include "actors/ActorHooks.h"
 #include "flow/GameController.h"
 #include "flow/GameHooks.h"
 #include "flow/Level.h"
 #include "platform/Engine.h"
 
 namespace ib {
-
-ActorHooks& ActorHooks::Get() {
-  static ActorHooks hooks;
-  return hooks;
-}
-
-void ActorHooks::Reset() { Get() = ActorHooks(); }
 
 namespace actors {
 
@@ -35,7 +27,7 @@ bool LevelEnded() {
 void RestartLevel(const std::string& reason) {
   GameHooks::SetStageData(Time::time(), reason);
   if (GameController* gc = GameController::Instance.get()) gc->EnterCurrentLevel(true);
-  if (auto& h = ActorHooks::Get().hintLoseLevel) h();
+  if (auto& h = GameHooks::Get().hintLoseLevel) h();
 }
 
 void SettlementSound(const std::string& state) {
@@ -47,7 +39,7 @@ void BoySound(const std::string& state) {
 }
 
 void EventSound(const std::string& state) {
-  if (auto& h = ActorHooks::Get().soundEvent) h(state);
+  if (auto& h = GameHooks::Get().soundEvent) h(state);
 }
 
 }  // namespace actors

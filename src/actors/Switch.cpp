@@ -1,7 +1,6 @@
 #include "actors/Switch.h"
 
 #include "actors/ActorCalls.h"
-#include "actors/ActorHooks.h"
 #include "actors/Ball.h"
 #include "actors/BoyEvent.h"
 #include "actors/GirlBall.h"
@@ -71,12 +70,12 @@ void Switch::Meet(Collider2D* other) {
     level->StopAll();
     PlayGirlAnim(EAnimation_GIRL::Happy, false);
     level->PlayBoyAnimation(EAnimation::Happy);
-    if (auto& v = ActorHooks::Get().vibrate) v();
+    if (auto& v = GameHooks::Get().vibrate) v();
     GameHooks::SetStageData(Time::time(), "WIN");
     Tweens::DelayedCall(kMeetingDelay, [] {
       GameController* gc = GameController::Instance.get();
       if (!gc) return;
-      if (auto& old = ActorHooks::Get().gameViewSetOldStar)
+      if (auto& old = GameHooks::Get().gameViewSetOldStar)
         old(DataMgr::GetLevelStar(gc->GetCurrentChapIndex(), gc->GetCurrentLevelIndex()));
       gc->Win();
       if (!gc->testscene)

@@ -1,8 +1,9 @@
 #pragma once
-// The calls the level flow makes into screens and services that live in other
-// modules. Each hook is empty until the module that provides it installs it
-// (usually when its component wakes); the flow skips an empty hook exactly as
-// it skips a screen or a service that is absent from the scene.
+// The calls the game makes into screens and services that are not written
+// yet. Each hook is empty until something installs it (tests, tools); the
+// game skips an empty hook exactly as it skips a screen or a service that is
+// absent from the scene. A screen or service that lands is called directly
+// and its hooks go; no hook is ever added.
 #include <functional>
 #include <string>
 
@@ -31,11 +32,13 @@ struct GameHooks {
   std::function<void(bool, int, int)> gameViewShowFlower;  ///< flower counter: shown, picked, needed
   std::function<void()> gameViewShowWin;                   ///< UIGameView.ShowWin: the win panel
   std::function<void(bool)> levelBoxFirstWin;              ///< levelBox.isShowAddText and isPlayEffect
+  std::function<void(int)> gameViewSetOldStar;             ///< UIGameView.oldStarValue before a win
 
   // Hints, offers, transition, background.
   std::function<void()> hintResetWarnParam;             ///< HintMgr.ResetWarnParam
   std::function<void(bool)> hintOnStopShake;            ///< HintMgr.OnStopShake
   std::function<void()> hintEnterLevel;                 ///< HintMgr.EnterLevel
+  std::function<void()> hintLoseLevel;                  ///< HintMgr.LoseLevel: a loss that reloads the level
   std::function<void(std::function<void()>)> pushShow;  ///< UIPush.Show(callback)
   /// UIBlack.Play: runs the action when the screen is black. Without it the action runs at once.
   std::function<void(std::function<void()>)> blackPlay;
@@ -69,6 +72,8 @@ struct GameHooks {
   std::function<void(const std::string&)> soundSettlement;  ///< settlementPlay("WIN" / "LOSE")
   std::function<void(const std::string&)> soundBoy;         ///< boyAnimationPlay("BOY_RUN" / "BOY_FALLDOWN")
   std::function<void(const std::string&)> soundBgm;         ///< change the background music ("BOOK")
+  std::function<void(const std::string&)> soundEvent;       ///< GameSound.EventPlay("ELECTRIC", "BREAKINGGLASS")
+  std::function<void()> vibrate;                            ///< PhoneVibrate.Vibrate
 
   // Guide steps of a level (its guide items).
   std::function<bool(const Level*)> guideIsRunning;  ///< a guide step is in progress

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "actors/ActorHooks.h"
 #include "actors/Ball.h"
 #include "actors/BoyEvent.h"
 #include "actors/GirlBall.h"
@@ -109,7 +108,6 @@ class ActorFixture : public ::testing::Test {
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("testABKey", 0);
     GameHooks::Reset();
-    ActorHooks::Reset();
     GameConfigs::Reset();
     DataMgr::ResetRunState();
     engine_ = std::make_unique<Engine>();
@@ -127,7 +125,6 @@ class ActorFixture : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     GameHooks::Reset();
-    ActorHooks::Reset();
     GameConfigs::Reset();
     DataMgr::ResetRunState();
     PlayerPrefs::Close();
