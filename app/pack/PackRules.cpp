@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/PackageNames.h"
+
 namespace ib::pack {
 namespace {
 
@@ -67,23 +69,14 @@ std::string LowerExtension(const std::string& path) {
   return Lower(path.substr(dot));
 }
 
-std::string UniquePath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == ' ') continue;
-    out += c == '/' || c == '\\' ? '_' : c;
-  }
-  return out;
-}
-
 PackRules PackRules::Defaults() {
   PackRules r;
   r.skip = {"pack.json", "**/README.md", "**/.*"};
   r.package = {"tables/**"};
   r.bundles = {
       {{".prefab"}, "mission", "{folder}.assetbundle"},
-      {{".shader", ".cginc", ".shadervariants"}, "", "shaders.assetbundle"},
-      {{}, "", "level_resources.assetbundle"},
+      {{".shader", ".cginc", ".shadervariants"}, "", kShaderBundleName},
+      {{}, "", kResourcesBundleName},
   };
   return r;
 }

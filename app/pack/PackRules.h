@@ -41,7 +41,5 @@ struct PackRules {
 bool GlobMatch(const std::string& pattern, const std::string& path);
 /// The extension from the last "." of the file name, lower-cased ("" when none).
 std::string LowerExtension(const std::string& path);
-/// "\" and "/" become "_" and blanks are dropped: the package entry key.
-std::string UniquePath(const std::string& path);
 
 }  // namespace ib::pack

@@ -23,6 +23,7 @@
 
 #include "PackRules.h"
 #include "ZipWriter.h"
+#include "platform/PackageNames.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -30,8 +31,7 @@ using nlohmann::json;
 namespace ib::pack {
 namespace {
 
-constexpr const char* kManifestBundle = "streamingassets.assetbundle";
-constexpr const char* kAlwaysBundles[] = {"shaders.assetbundle", "level_resources.assetbundle"};
+constexpr const char* kAlwaysBundles[] = {kShaderBundleName, kResourcesBundleName};
 // Assets whose text may name other assets.
 const std::set<std::string> kJsonExtensions = {".prefab", ".json",  ".mat",      ".controller",
                                                ".anim",   ".asset", ".playable", ".physicmaterial"};
@@ -121,7 +121,7 @@ int Run(const Options& opt) {
       continue;
     }
     if (rules.InPackage(rel)) {
-      std::string entry = "assets/" + UniquePath(rel) + ".assetbundle";
+      std::string entry = PackageEntryName(rel);
       if (auto other = packageSource.find(entry); other != packageSource.end()) {
         std::fprintf(stderr, "inkbridge-pack: %s and %s both become package entry %s\n", other->second.c_str(),
                      rel.c_str(), entry.c_str());
@@ -133,7 +133,7 @@ int Run(const Options& opt) {
       continue;
     }
     std::string bundle = rules.BundleFor(rel);
-    if (bundle.empty() || bundle == kManifestBundle) {
+    if (bundle.empty() || bundle == kManifestBundleName) {
       std::fprintf(stderr, "inkbridge-pack: no bundle rule places %s\n", rel.c_str());
       ++failures;
       continue;
@@ -211,7 +211,7 @@ int Run(const Options& opt) {
       return 1;
     }
   }
-  if (!WriteZip(opt.out + "/" + kManifestBundle, {{"manifest.json", manifest.dump(1)}}, &error)) {
+  if (!WriteZip(opt.out + "/" + kManifestBundleName, {{kManifestEntryName, manifest.dump(1)}}, &error)) {
     std::fprintf(stderr, "inkbridge-pack: %s\n", error.c_str());
     return 1;
   }
@@ -228,7 +228,7 @@ int Run(const Options& opt) {
   std::vector<fs::path> stale;
   for (auto it = fs::directory_iterator(opt.out, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (it->path().extension() == ".assetbundle" && name != kManifestBundle && !bundles.count(name))
+    if (it->path().extension() == ".assetbundle" && name != kManifestBundleName && !bundles.count(name))
       stale.push_back(it->path());
   }
   for (const fs::path& p : stale) fs::remove(p, ec);

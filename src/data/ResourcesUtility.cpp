@@ -130,15 +130,7 @@ ResourceKind ResourcesUtility::TypeOfResource(ResourceType type) {
   }
 }
 
-std::string ResourcesUtility::GetUniquePath(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    if (c == ' ') continue;
-    out += c == '\\' || c == '/' ? '_' : c;
-  }
-  return out;
-}
+std::string ResourcesUtility::GetUniquePath(std::string_view path) { return PackageUniquePath(path); }
 
 std::string ResourcesUtility::ProjectPathToFullPath(std::string_view path) {
   return ProjectPath() + "/" + Utility::FormatPath(path);
@@ -154,8 +146,7 @@ std::string ResourcesUtility::ProjectPathToResourcesPath(std::string_view path) 
 // ---- Text resources from the package -------------------------------------
 
 std::optional<std::string> ResourcesUtility::GetResourceData(const std::string& resource) {
-  std::string unique = GetUniquePath(resource);
-  AppPackage::Entry e = AppPackage::Read("assets/" + unique + ".assetbundle");
+  AppPackage::Entry e = AppPackage::ReadResource(resource);
   switch (e.status) {
     case AppPackage::Status::Ok:
       return std::move(e.bytes);
@@ -164,8 +155,8 @@ std::optional<std::string> ResourcesUtility::GetResourceData(const std::string& 
     case AppPackage::Status::Failed:
       break;
   }
-  Log::Error("error!!!!!!!!!GetResourceData the resource is ", unique, e.error.empty() ? "" : " (", e.error,
-             e.error.empty() ? "" : ")");
+  Log::Error("error!!!!!!!!!GetResourceData the resource is ", GetUniquePath(resource), e.error.empty() ? "" : " (",
+             e.error, e.error.empty() ? "" : ")");
   return std::nullopt;
 }
 

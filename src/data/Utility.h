@@ -13,6 +13,7 @@
 
 #include "data/DateTime.h"
 #include "platform/Math.h"
+#include "platform/PackageNames.h"
 
 namespace ib {
 
@@ -27,8 +28,8 @@ class Utility {
  public:
   Utility() = delete;
 
-  static constexpr const char* ShaderBundleName = "shaders.assetbundle";
-  static constexpr const char* resourcesBundleName = "level_resources.assetbundle";
+  static constexpr const char* ShaderBundleName = kShaderBundleName;
+  static constexpr const char* resourcesBundleName = kResourcesBundleName;
 
   // ---- Paths ----
   /// "\" -> "/".

@@ -41,25 +41,11 @@ void IndexSource(State& s) {
        it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
-    s.sourceFiles.emplace(AppPackage::EntryNameFor(rel), it->path().string());
+    s.sourceFiles.emplace(PackageEntryName(rel), it->path().string());
   }
 }
 
 }  // namespace
-
-std::string AppPackage::UniquePath(std::string_view resource) {
-  std::string out;
-  out.reserve(resource.size());
-  for (char c : resource) {
-    if (c == ' ') continue;
-    out += c == '/' || c == '\\' ? '_' : c;
-  }
-  return out;
-}
-
-std::string AppPackage::EntryNameFor(std::string_view resource) {
-  return "assets/" + UniquePath(resource) + ".assetbundle";
-}
 
 AppPackage::Entry AppPackage::Read(const std::string& name) {
   State& s = S();

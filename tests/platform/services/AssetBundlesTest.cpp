@@ -207,9 +207,8 @@ TEST_F(PackedAssets, ADamagedManifestFailsStartUp) {
 
 TEST_F(PackedAssets, PackageHoldsTablesUnderTheirUniquePath) {
   AppInfo::SetPackagePath(out_ + "/inkbridge.pkg");
-  EXPECT_EQ(AppPackage::EntryNameFor("tables/mission/ball mission.tab"),
-            "assets/tables_mission_ballmission.tab.assetbundle");
-  EXPECT_EQ(AppPackage::UniquePath("A\\B\\level 2.prefab"), "A_B_level2.prefab");
+  EXPECT_EQ(PackageEntryName("tables/mission/ball mission.tab"), "assets/tables_mission_ballmission.tab.assetbundle");
+  EXPECT_EQ(PackageUniquePath("A\\B\\level 2.prefab"), "A_B_level2.prefab");
   AppPackage::Entry e = AppPackage::Read("assets/tables_mission_ballmission.tab.assetbundle");
   EXPECT_EQ(e.status, AppPackage::Status::Ok);
   EXPECT_EQ(e.bytes, "id\tname\n1\tA\n");

@@ -11,16 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PackageNames.h"
+
 namespace ib {
 
 class ZipReader;
-
-/// Bundle names the game relies on.
-inline constexpr const char* kManifestBundleName = "streamingassets.assetbundle";
-inline constexpr const char* kShaderBundleName = "shaders.assetbundle";
-inline constexpr const char* kResourcesBundleName = "level_resources.assetbundle";
-/// The manifest's entry inside the manifest bundle.
-inline constexpr const char* kManifestEntryName = "manifest.json";
 
 /// Every bundle, the resource paths it holds and the bundles it depends on,
 /// as the packer wrote them into the manifest bundle.

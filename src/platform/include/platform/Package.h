@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PackageNames.h"
+
 namespace ib {
 
 /// Reads entries of the package at AppInfo::PackagePath(). Each resource is
-/// the entry "assets/" + UniquePath(resource) + ".assetbundle". When the
+/// the entry PackageEntryName(resource). When the
 /// package was never built (runs from the source tree) entries come from the
 /// source assets folder instead. Thread-safe.
 class AppPackage {
@@ -25,11 +27,7 @@ class AppPackage {
   /// The entry called `name`, e.g. "assets/tables_mission_ballmission.tab.assetbundle".
   static Entry Read(const std::string& name);
   /// The entry holding `resource`, e.g. "tables/mission/ballmission.tab".
-  static Entry ReadResource(const std::string& resource) { return Read(EntryNameFor(resource)); }
-  static std::string EntryNameFor(std::string_view resource);
-  /// "\" and "/" become "_", blanks are dropped: "tables/ball mission.tab"
-  /// gives "tables_ballmission.tab".
-  static std::string UniquePath(std::string_view resource);
+  static Entry ReadResource(const std::string& resource) { return Read(PackageEntryName(resource)); }
   /// Forgets the open package (tests; after the package was rebuilt).
   static void Close();
 };
