@@ -1,0 +1,20 @@
+# cmake -DSRC=<src folder> -P CheckLibraryIncludes.cmake: fails when the data
+# layer or game code includes a library header itself; they reach SDL, Box2D,
+# curl, SQLite, libzip, libpng and JSON only through platform/*.h.
+set(dirs data flow drawing actors shapes challenge ui services)
+set(bad 0)
+foreach(dir ${dirs})
+  file(GLOB_RECURSE files ${SRC}/${dir}/*.h ${SRC}/${dir}/*.hpp ${SRC}/${dir}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|box2d/|curl/|sqlite3|zip\\.h|png\\.h|nlohmann/)")
+    foreach(h ${hits})
+      file(RELATIVE_PATH rel ${SRC} ${f})
+      string(STRIP "${h}" h)
+      message("${rel}: ${h}: include the platform header instead")
+      set(bad 1)
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "data or game code includes a library header directly")
+endif()
