@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "platform/Prefs.h"
-#include "platform/services/TempDir.h"
 
 namespace {
 

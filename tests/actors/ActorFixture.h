@@ -1,16 +1,7 @@
 #pragma once
-// A running game for the character checks: the authored characters from the
-// source assets, level resources written by the test (served from memory), a
-// fresh player data store, an engine with the main camera of the game's
-// screen, and a GameController whose only level is the test's level.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+// The character checks' game: the authored characters from the game's assets,
+// one level written by the test (served from memory) and pieces to write it.
 #include <functional>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,21 +11,10 @@
 #include "actors/GirlBall.h"
 #include "actors/Player.h"
 #include "actors/Switch.h"
-#include "data/DataMgr.h"
-#include "data/GameConfig.h"
-#include "flow/GameController.h"
-#include "flow/GameHooks.h"
-#include "flow/Level.h"
+#include "common/GameWorld.h"
 #include "platform/Animator.h"
-#include "platform/AppInfo.h"
-#include "platform/AssetBundles.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
 #include "platform/Physics2D.h"
-#include "platform/Prefab.h"
-#include "platform/Prefs.h"
 #include "platform/Renderer.h"
-#include "platform/Resources.h"
 
 namespace ib::test {
 
@@ -79,61 +59,18 @@ inline std::string Flower(const std::string& name, float x, float y, bool active
 
 }  // namespace piece
 
-class ActorFixture : public ::testing::Test {
+class ActorFixture : public GameWorld {
  protected:
   static constexpr const char* kLevelPath = "levels/actors/test.prefab";
 
+  ActorFixture() : GameWorld(Assets::Game) {}
+
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ib-actors-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(tmpl.data()));
-    dir_ = tmpl;
-    std::filesystem::create_directories(dir_ + "/data");
-    AppInfo::Reset();
-    AppInfo::SetDataPath(dir_ + "/data");
-    AppInfo::SetStreamingAssetsPath(dir_ + "/nobundles");
-    AppInfo::SetSourceAssetsPath(IB_SOURCE_DIR "/assets");
-    AssetBundleManager::ResetMain();
-    Resources::ClearCache();
-    Resources::SetRoot(IB_SOURCE_DIR "/assets");
-    // The test's own files first, then the game's assets.
-    Resources::SetByteSource([this](const std::string& path) -> std::optional<std::string> {
-      if (auto it = files_.find(path); it != files_.end()) return it->second;
-      std::ifstream in(std::string(IB_SOURCE_DIR "/assets/") + path, std::ios::binary);
-      if (!in) return std::nullopt;
-      std::ostringstream s;
-      s << in.rdbuf();
-      return s.str();
-    });
-    PlayerPrefs::Open(":memory:");
-    PlayerPrefs::DeleteAll();
-    PlayerPrefs::SetInt("testABKey", 0);
-    GameHooks::Reset();
-    GameConfigs::Reset();
-    DataMgr::ResetRunState();
-    engine_ = std::make_unique<Engine>();
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
-    cam->transform()->localPosition = Vector3(0, 0, -10);
-    camera_ = cam->AddComponent<Camera>();
-    camera_->orthographicSize = 10;
+    GameWorld::SetUp();
     // Entering a level is recorded too; the tests look at how attempts end.
     GameHooks::Get().onStageData = [this](float, const std::string& reason) {
       if (reason != "ENTER") stages_.push_back(reason);
     };
-  }
-
-  void TearDown() override {
-    engine_.reset();
-    GameHooks::Reset();
-    GameConfigs::Reset();
-    DataMgr::ResetRunState();
-    PlayerPrefs::Close();
-    Resources::SetByteSource(nullptr);
-    Resources::ClearCache();
-    AssetBundleManager::ResetMain();
-    AppInfo::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   /// A controller whose game has one chapter with the test's level.
@@ -145,14 +82,9 @@ class ActorFixture : public ::testing::Test {
     chapter.LevelPath.push_back(kLevelPath);
     config->capters.push_back(chapter);
     if (configure) configure(*config);
-    GameObject* go = GameObject::Create("GameController");
-    go->SetActive(false);
-    controller_ = go->AddComponent<GameController>();
-    controller_->abConfigs = {config, config, config, config};
     // The controller would enter the first level by itself; the tests enter it when it is written.
     config->startLogoLevel = 0;
-    go->SetActive(true);
-    Frames(1);
+    controller_ = MakeController(config);
     return controller_;
   }
 
@@ -164,22 +96,13 @@ class ActorFixture : public ::testing::Test {
                          (levelFields.empty() ? std::string() : ", " + levelFields) + "}], \"children\": [" + list +
                          "]}";
     Resources::ClearCache();
-    GameController* c = Controller();
-    int before = c->GameLevelMgr->enterCount;
-    c->EnterLevel(0, 0, false);
-    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
-    Frames(1);  // the level's start
-    return c->level();
+    return GameWorld::Enter(Controller(), 0, 0, false);
   }
 
   /// The first stroke: every body wakes and the boy runs.
   void Play() { Controller()->StartPlaying(); }
 
   int Entered() const { return controller_ ? controller_->GameLevelMgr->enterCount : 0; }
-  void Frames(int n) { engine_->RunFrames(n); }
-  void Seconds(float s) { engine_->RunFrames(static_cast<int>(s * 60 + 0.5f)); }
-  /// One physics step (and one frame).
-  void Step() { engine_->RunFrames(1, engine_->fixedDeltaTime); }
 
   Level* level() const { return controller_ ? controller_->level() : nullptr; }
   Ball* ball() const { return level() ? level()->gameObject()->GetComponentInChildren<Ball>() : nullptr; }
@@ -199,10 +122,6 @@ class ActorFixture : public ::testing::Test {
 
   /// Changes the game's configuration before the controller is made.
   std::function<void(GameConfig&)> configure;
-  std::string dir_;
-  std::map<std::string, std::string> files_;
-  std::unique_ptr<Engine> engine_;
-  Camera* camera_ = nullptr;
   GameController* controller_ = nullptr;
   std::vector<std::string> stages_;
 };

@@ -2,17 +2,16 @@
 // Shared set-up of the data tests: a fresh preference store, a temp data
 // folder, a settable clock and a small configuration made in code.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "data/DataMgr.h"
 #include "data/DateTime.h"
 #include "data/GameConfig.h"
@@ -24,19 +23,6 @@
 #include "platform/Resources.h"
 
 namespace ib::test {
-
-inline std::string MakeTempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "ib-data-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  EXPECT_NE(made, nullptr);
-  return tmpl;
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 /// Writes a ZIP of stored (uncompressed) entries: enough for bundles and packages.
 inline void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -117,7 +103,8 @@ inline Categories MakeCategories() {
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
+    tmp_.emplace("ib-data");
+    dir_ = tmp_->path();
     AppInfo::Reset();
     AppInfo::SetDataPath(dir_ + "/data");
     PlayerPrefs::Open(":memory:");
@@ -140,8 +127,7 @@ class DataTest : public ::testing::Test {
     AppInfo::Reset();
     AssetBundleManager::ResetMain();
     Resources::SetRoot("assets");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    tmp_.reset();
   }
 
   /// Runs the tests' store and readers with `config` in every A/B group.
@@ -155,6 +141,7 @@ class DataTest : public ::testing::Test {
     GameClock::SetNow([this] { return now_; });
   }
 
+  std::optional<TempDir> tmp_;
   std::string dir_;
   DateTime now_;
   std::shared_ptr<const GameConfig> config_;

@@ -1,11 +1,8 @@
 // The line painter: where strokes may start and pass, ink, masses, hints.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "actors/TriggerBase.h"
+#include "common/GameWorld.h"
 #include "drawing/Intersect.h"
 #include "drawing/PhysicsLinePainter.h"
 #include "flow/GameController.h"
@@ -21,31 +18,16 @@
 namespace ib {
 namespace {
 
-class Painter : public ::testing::Test {
+class Painter : public test::GameWorld {
  protected:
+  // The line material and the pen come from the game's assets.
+  Painter() : GameWorld(Assets::Game) {}
+
   void SetUp() override {
-    PlayerPrefs::Open(":memory:");
-    Resources::ClearCache();
-    // Test files first, then the game's own assets (the line material, the pen).
-    Resources::SetByteSource([this](const std::string& p) -> std::optional<std::string> {
-      auto it = files.find(p);
-      if (it != files.end()) return it->second;
-      std::ifstream f(std::string(IB_SOURCE_DIR) + "/assets/" + p, std::ios::binary);
-      if (!f) return std::nullopt;
-      std::stringstream ss;
-      ss << f.rdbuf();
-      return ss.str();
-    });
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
-    cam->AddComponent<Camera>();
+    GameWorld::SetUp();
     level = GameObject::Create("test(Clone)");
     painter = level->AddComponent<PhysicsLinePainter>();
-    engine.Frame(1.0 / 60);
-  }
-  void TearDown() override {
-    Resources::SetByteSource(nullptr);
-    Resources::ClearCache();
+    engine_->Frame(1.0 / 60);
   }
 
   // Screen pixels for a world point, undoing the painter's small tip shift.
@@ -59,7 +41,7 @@ class Painter : public ::testing::Test {
     e.finger = 0;
     e.position = Screen(world);
     Input::Push(e);
-    engine.Frame(1.0 / 60);
+    engine_->Frame(1.0 / 60);
   }
   // A finger down at the first point, one point a frame, up at the last.
   void Stroke(const std::vector<Vector2>& pts, bool lift = true) {
@@ -86,8 +68,6 @@ class Painter : public ::testing::Test {
     return n;
   }
 
-  Engine engine;
-  std::map<std::string, std::string> files;
   GameObject* level = nullptr;
   PhysicsLinePainter* painter = nullptr;
 };
@@ -107,7 +87,7 @@ TEST_F(Painter, AStrokeBecomesOneFallingBodyOfSegments) {
   EXPECT_EQ(painter->GetTotalUsedInk(), 20);
   EXPECT_FLOAT_EQ(Time::timeScale(), 1);  // slow motion only while drawing
   float y0 = line->transform()->position().y;
-  engine.RunFrames(30);
+  engine_->RunFrames(30);
   EXPECT_LT(line->transform()->position().y, y0 - 0.1f);  // it falls
 }
 
@@ -206,7 +186,7 @@ TEST_F(Painter, PausingWhileDrawingEndsTheStrokeAndStaysPaused) {
   Stroke({{-1, 0}, {0, 0}}, false);
   EXPECT_TRUE(painter->isPainting);
   Time::SetTimeScale(0);
-  engine.Frame(1.0 / 60);
+  engine_->Frame(1.0 / 60);
   EXPECT_FALSE(painter->isPainting);
   EXPECT_EQ(Time::timeScale(), 0);
 }
@@ -238,7 +218,7 @@ TEST(PainterPrompt, LineIntersection) {
 }
 
 TEST_F(Painter, AHintIsTakenUpByACrossingStrokeAndDroppedOtherwise) {
-  files["Prompt/test.txt"] = "#-1,0#0,0#1,0@@#3,-1#3,0#3,1";
+  files_["Prompt/test.txt"] = "#-1,0#0,0#1,0@@#3,-1#3,0#3,1";
   painter->CreatePrompt(0, 0);
   GameObject* prompt = level->FindChild("Prompt");
   ASSERT_NE(prompt, nullptr);
@@ -247,7 +227,7 @@ TEST_F(Painter, AHintIsTakenUpByACrossingStrokeAndDroppedOtherwise) {
   for (auto* b : prompt->GetComponentsInChildren<BoxCollider2D>(true)) EXPECT_FALSE(b->enabled());
 
   Stroke({{0.5f, -1}, {0.5f, 1}});  // crosses the first hint stroke
-  engine.Frame(1.0 / 60);
+  engine_->Frame(1.0 / 60);
   EXPECT_FALSE(painter->promtWaitCollide);
   EXPECT_EQ(level->FindChild("Line"), nullptr);  // the player's stroke gave way to the hint
   ASSERT_NE(level->FindChild("Prompt"), nullptr);
@@ -258,7 +238,7 @@ TEST_F(Painter, AHintIsTakenUpByACrossingStrokeAndDroppedOtherwise) {
 
   painter->CreatePrompt(0, 0);
   Stroke({{-4, 4}, {-3, 4}});  // misses
-  engine.Frame(1.0 / 60);
+  engine_->Frame(1.0 / 60);
   EXPECT_FALSE(painter->promtWaitCollide);
 }
 

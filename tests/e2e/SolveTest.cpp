@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,10 +30,8 @@ struct GameRun {
 };
 
 GameRun Play(int chap, int level, const std::string& extra = "") {
-  fs::path dir = fs::temp_directory_path() / ("inkbridge-e2e-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(chap) + "-" + std::to_string(level));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  ib::test::TempDir tmp("inkbridge-e2e");
+  fs::path dir = tmp.path();
   std::string cmd = std::string(IB_BINARY_DIR) + "/app/inkbridge --headless --play " + std::to_string(chap) + " " +
                     std::to_string(level) + " --data-dir " + dir.string() + " " + extra + " 2>" +
                     (dir / "stderr.txt").string();
@@ -52,17 +52,15 @@ GameRun Play(int chap, int level, const std::string& extra = "") {
     if (size_t at = line.find("play: final state"); at != std::string::npos) r.finalState = line.substr(at);
     r.log += line + "\n";
   }
-  fs::remove_all(dir);
   return r;
 }
 
 /// Plays a level with touches from `script` (the runner's script format, world units).
 GameRun PlayScript(int chap, int level, const std::string& script) {
-  fs::path file = fs::temp_directory_path() / ("inkbridge-e2e-" + std::to_string(::getpid()) + "-script.txt");
+  ib::test::TempDir tmp("inkbridge-e2e-script");
+  std::string file = tmp / "script.txt";
   std::ofstream(file) << script;
-  GameRun r = Play(chap, level, "--input " + file.string());
-  fs::remove(file);
-  return r;
+  return Play(chap, level, "--input " + file);
 }
 
 using Stroke = std::vector<std::pair<float, float>>;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "platform/ImageIO.h"
 
 extern char** environ;
@@ -91,8 +92,8 @@ struct Child {
 TEST(WindowSmoke, ARealDragIsTouchZeroAndTheMouseAndDrawsTheBridge) {
   if (!OnPath("Xvfb") || !OnPath("xdotool"))
     GTEST_SKIP() << "Xvfb and xdotool are needed for the window smoke test (Debian: xvfb, xdotool)";
-  fs::path dir = fs::temp_directory_path() / ("inkbridge-window-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  ib::test::TempDir tmp("inkbridge-window");
+  fs::path dir = tmp.path();
   fs::create_directories(dir / "data");
   int displayNo = 140 + ::getpid() % 300;
   std::string display = ":" + std::to_string(displayNo);
@@ -181,7 +182,6 @@ TEST(WindowSmoke, ARealDragIsTouchZeroAndTheMouseAndDrawsTheBridge) {
   ib::Color sky = shot->GetPixel(320, 1100), ground = shot->GetPixel(40, 40);
   EXPECT_GT(std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b), 0.05f);
   xvfb.Stop(SIGTERM);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The development shortcuts used until the in-level view and win panel exist.
 #include <gtest/gtest.h>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "flow/DevLevelShortcuts.h"
 #include "platform/Input.h"
 
 namespace ib::test {
 namespace {
 
-class DevShortcuts : public FlowFixture {
+class DevShortcuts : public GameWorld {
  protected:
   void Key(ib::Key k) {
     InputEvent e{};
@@ -18,9 +18,6 @@ class DevShortcuts : public FlowFixture {
     Frames(1);
     e.type = InputEvent::KeyUp;
     Input::Push(e);
-  }
-  void WaitForEntry(GameController* c, int before) {
-    for (int i = 0; i < 60 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
   }
 };
 

@@ -2,7 +2,7 @@
 // advancing, winning, rank uploads, ads and switches.
 #include <gtest/gtest.h>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "platform/ImageIO.h"
 #include "platform/Log.h"
 
@@ -23,20 +23,12 @@ class Restarter : public Component {
   bool done_ = false;
 };
 
-class GameFlow : public FlowFixture {
+class GameFlow : public GameWorld {
  protected:
-  /// Enters a level and runs frames until it has loaded.
-  Level* Enter(GameController* c, int chap, int level) {
-    int before = c->GameLevelMgr->enterCount;
-    c->EnterLevel(chap, level, true);
-    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
-    return c->level();
-  }
   Level* Next(GameController* c) {
     int before = c->GameLevelMgr->enterCount;
     c->EnterNextLevel();
-    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
-    return c->level();
+    return WaitForEntry(c, before);
   }
   void WinWith(GameController* c, int stars) {
     c->SetCurrStar(stars);
@@ -137,7 +129,7 @@ TEST_F(GameFlow, ALevelThatRestartsItselfFromItsOwnCallbackComesBackOnce) {
   ASSERT_NE(first, nullptr);
   int before = c->GameLevelMgr->enterCount;
   first->gameObject()->AddComponent<Restarter>();
-  for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+  WaitForEntry(c, before);
   Frames(5);
   ASSERT_NE(c->level(), nullptr);
   EXPECT_EQ(c->GameLevelMgr->enterCount, before + 1);

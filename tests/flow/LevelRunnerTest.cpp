@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "flow/LevelRunner.h"
 
 namespace ib::test {
@@ -20,7 +20,7 @@ TEST(LevelRunnerStrokes, AFingerGoesDownAtTheFirstPointMovesOnePointAFrameAndLif
   EXPECT_EQ(got, want);
 }
 
-class Runner : public FlowFixture {};
+class Runner : public GameWorld {};
 
 TEST_F(Runner, TellsAWinALossATimeoutAndAMissingHint) {
   struct Case {

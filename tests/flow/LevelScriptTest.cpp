@@ -2,7 +2,7 @@
 // material, story buttons and the story's end.
 #include <gtest/gtest.h>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "platform/Animator.h"
 #include "platform/Collider2D.h"
 #include "platform/Renderer.h"
@@ -39,10 +39,10 @@ std::string Boy(float forceX) {
                   {"name": "model", "components": [{"type": "Animator", "controller": "anims/boy.controller"}]}]}]})";
 }
 
-class LevelScript : public FlowFixture {
+class LevelScript : public GameWorld {
  protected:
   void SetUp() override {
-    FlowFixture::SetUp();
+    GameWorld::SetUp();
     WriteAsset("anims/boy.controller", kBoyController);
   }
 
@@ -55,14 +55,6 @@ class LevelScript : public FlowFixture {
     config->startLogoLevel = -1;
     config_ = config;
     return MakeController(config);
-  }
-
-  Level* Enter(GameController* c, int level) {
-    int before = c->GameLevelMgr->enterCount;
-    c->EnterLevel(0, level, true);
-    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
-    Frames(1);  // the level's start
-    return c->level();
   }
 
   static std::string State(Level* l) {
@@ -112,7 +104,7 @@ TEST_F(LevelScript, BoyRequestsStartTheirStatesWithTheSideSuffixFacesAndEndState
   Level* l = nullptr;
   for (const Case& k : cases) {
     if (k.level != loaded) {
-      l = Enter(c, k.level);
+      l = Enter(c, 0, k.level);
       loaded = k.level;
       ASSERT_NE(l, nullptr);
       ASSERT_NE(l->boyAnimator(), nullptr);
@@ -137,14 +129,14 @@ TEST_F(LevelScript, OnlyActiveFlowersCountAndALevelWithoutFlowersIsPassed) {
     counter.emplace_back(shown, picked, needed);
   };
   GameController* c = Controller({"levels/flowers.prefab", "levels/plain.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->flowerNeeds, 2);
   EXPECT_FALSE(l->HasPass());
   l->AddFlower();
   l->AddFlower();
   EXPECT_TRUE(l->HasPass());
-  Level* plain = Enter(c, 1);
+  Level* plain = Enter(c, 0, 1);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->flowerNeeds, 0);
   EXPECT_TRUE(plain->HasPass());
@@ -171,7 +163,7 @@ TEST_F(LevelScript, StaticBodiesWithoutAMaterialGetTheConfiguredOne) {
   GameController* c = MakeController(config);
   int before = c->GameLevelMgr->enterCount;
   c->EnterLevel(0, 0, true);
-  for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+  WaitForEntry(c, before);
   Frames(1);
   Level* l = c->level();
   ASSERT_NE(l, nullptr);
@@ -192,7 +184,7 @@ TEST_F(LevelScript, PlayStartReleasesPositionFreezesButKeepsRotationFreezes) {
                                   "constraints": ["FreezePositionX", "FreezePositionY", "FreezeRotation"]}]},
     {"name": "b", "components": [{"type": "Rigidbody2D", "constraints": ["FreezePositionY"]}]})");
   GameController* c = Controller({"levels/crates.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   c->StartPlaying();
   auto* a = l->gameObject()->FindChild("a")->GetComponent<Rigidbody2D>();
@@ -231,7 +223,7 @@ class StoryLevel : public LevelScript {
 
 TEST_F(StoryLevel, TapsAddASecondEachButNeverPassTheEndAndSkipJumpsThere) {
   GameController* c = Controller({"levels/story1.prefab", "levels/level2.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   ASSERT_TRUE(l->storyLevel());
   ASSERT_TRUE(l->timeLine);
@@ -250,12 +242,12 @@ TEST_F(StoryLevel, TapsAddASecondEachButNeverPassTheEndAndSkipJumpsThere) {
 
 TEST_F(StoryLevel, TheStoryEndWinsItsStarAndEntersTheNextLevel) {
   GameController* c = Controller({"levels/story1.prefab", "levels/level2.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   int before = c->GameLevelMgr->enterCount;
   l->EndAnimation();
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 1);
-  for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+  WaitForEntry(c, before);
   ASSERT_NE(c->level(), nullptr);
   EXPECT_EQ(c->level()->gameObject()->name, "level2(Clone)");
   EXPECT_EQ(DataMgr::GetMaxLevel(), 0);

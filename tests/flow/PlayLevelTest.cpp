@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "flow/GameApp.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -53,10 +53,10 @@ std::string Level(const std::string& name, bool gap) {
         {"type": "Switch", "GirlBall": "girl/body"}, {"type": "BoxCollider2D", "isTrigger": true, "size": [1.2, 1.6]}]}]}]})";
 }
 
-class PlayLevel : public FlowFixture {
+class PlayLevel : public GameWorld {
  protected:
   void SetUp() override {
-    FlowFixture::SetUp();
+    GameWorld::SetUp();
     WriteAsset("scenes/main.prefab", kScene);
     WriteAsset("config/ab.json", kConfig);
     WriteAsset("anims/boy.controller", kBoyController);
@@ -70,7 +70,7 @@ class PlayLevel : public FlowFixture {
     Resources::SetByteSource(nullptr);
     Log::SetFile("");
     Settings::Reset();
-    FlowFixture::TearDown();
+    GameWorld::TearDown();
   }
 
   /// Runs `--play 0 level --solve` in this process; returns the report and the exit code.

@@ -2,7 +2,7 @@
 // typing caption, the timeline's end marker and the table-reload key.
 #include <gtest/gtest.h>
 
-#include "FlowFixture.h"
+#include "common/GameWorld.h"
 #include "flow/StoryProps.h"
 #include "platform/Input.h"
 #include "platform/Rigidbody2D.h"
@@ -12,7 +12,7 @@
 namespace ib::test {
 namespace {
 
-class StoryProps : public FlowFixture {
+class StoryProps : public GameWorld {
  protected:
   GameController* Controller(const std::vector<std::string>& paths, std::shared_ptr<GameConfig> config = nullptr) {
     if (!config) config = std::make_shared<GameConfig>();
@@ -21,13 +21,6 @@ class StoryProps : public FlowFixture {
     config->capters.push_back(chapter);
     config->startLogoLevel = -1;
     return MakeController(config);
-  }
-  Level* Enter(GameController* c, int level) {
-    int before = c->GameLevelMgr->enterCount;
-    c->EnterLevel(0, level, true);
-    for (int i = 0; i < 30 && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
-    Frames(1);
-    return c->level();
   }
   static void Mouse(bool down) {
     InputEvent e{};
@@ -49,7 +42,7 @@ TEST_F(StoryProps, PropsShowTheirLookForBeforePlayPlayAndWin) {
       {"type": "Story", "start": "tree/bare", "playing": "tree/leaves", "win": "tree/blossom"}],
     "children": [{"name": "bare", "active": false}, {"name": "leaves"}, {"name": "blossom"}]})");
   GameController* c = Controller({"levels/level0.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   auto shown = [&] {
     std::string s;
@@ -90,7 +83,7 @@ TEST_F(StoryProps, PlaceholdersBecomeTheSkinInUseOnlyForTheBoyAndGirlTags) {
   config->categories.girl.resize(1);  // a girl skin without a template falls back to the placeholder's
   DataMgr::SetCurUseItem(0, 1);
   GameController* c = Controller({"levels/level0.prefab"}, config);
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
 
   GameObject* boy = l->gameObject()->FindChild("boyHolder");
@@ -122,7 +115,7 @@ class Caption : public StoryProps {
       "children": [{"name": "next"}]})");
     AddDirector("levels/story0.prefab", "timelines/caption.timeline");
     controller_ = Controller({"levels/story0.prefab"});
-    level_ = Enter(controller_, 0);
+    level_ = Enter(controller_, 0, 0);
     ASSERT_NE(level_, nullptr);
     caption_ = level_->gameObject()->FindChild("caption");
     director_ = level_->GetComponent<PlayableDirector>();
@@ -198,7 +191,7 @@ TEST_F(StoryProps, TheTimelinesEndMarkerWinsAPuzzleLevelWhenItIsShownAgain) {
   int winPanels = 0;
   GameHooks::Get().gameViewShowWin = [&] { ++winPanels; };
   GameController* c = Controller({"levels/level0.prefab"});
-  Level* l = Enter(c, 0);
+  Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
   Frames(60);
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 0);

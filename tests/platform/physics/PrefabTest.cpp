@@ -3,10 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
-#include <unistd.h>
-
+#include "common/TempDir.h"
 #include "platform/Log.h"
 #include "platform/Prefab.h"
 #include "platform/Resources.h"
@@ -20,8 +20,8 @@ using scenes::Step;
 class PhysicsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test process: ctest runs the tests of this fixture side by side.
-    dir_ = std::filesystem::path(IB_BINARY_DIR) / ("physics_files_test-" + std::to_string(::getpid()));
+    tmp_.emplace("ib-physics-files");
+    dir_ = tmp_->path();
     std::filesystem::create_directories(dir_ / "physics");
     Write("physics/ice.physmat", R"({"friction": 0, "bounciness": 0.5})");
     Write("physics/broken.physmat", R"({"friction": 0.2,)");
@@ -33,9 +33,10 @@ class PhysicsFiles : public ::testing::Test {
   void TearDown() override {
     Resources::ClearCache();
     Resources::SetRoot(IB_SOURCE_DIR "/assets");
-    std::filesystem::remove_all(dir_);
+    tmp_.reset();
   }
   void Write(const std::string& path, const std::string& text) { std::ofstream(dir_ / path) << text; }
+  std::optional<test::TempDir> tmp_;
   std::filesystem::path dir_;
   Engine engine_;
 };

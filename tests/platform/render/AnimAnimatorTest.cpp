@@ -2,11 +2,10 @@
 // parameters, speed, blends, events and the frame loop.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "common/TempDir.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -377,7 +376,8 @@ TEST_F(AnimatorTest, AnimatorWithoutControllerIsQuiet) {
 
 TEST(AnimPrefab, AnimatorLoadsItsControllerByPathAndClipsByPath) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("ib-anim-" + std::to_string(::getpid()));
+  test::TempDir tmp("ib-anim");
+  fs::path dir = tmp.path();
   fs::create_directories(dir / "anims");
   std::ofstream(dir / "anims/wave.anim") << R"({"length": 1, "loop": true, "curves": [
       {"path": "arm", "type": "Transform", "property": "localEulerAngles.z", "keys": [[0, 0], [1, 90]]}]})";
@@ -410,7 +410,6 @@ TEST(AnimPrefab, AnimatorLoadsItsControllerByPathAndClipsByPath) {
   }
   Resources::SetRoot(oldRoot);
   Resources::ClearCache();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Audio clips and sources: clip headers, the state a source keeps with or
 // without a device, and the mixer path on SDL's silent dummy device.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "common/TempDir.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -127,7 +126,8 @@ TEST(AudioClipTest, RejectsBrokenFilesNamingThem) {
 
 TEST(AudioClipTest, LoadsByPathAndLogsMissingOrBrokenOnes) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("ib-audio-" + std::to_string(::getpid()));
+  test::TempDir tmp("ib-audio");
+  fs::path dir = tmp.path();
   fs::create_directories(dir / "sfx");
   std::ofstream(dir / "sfx/coin.wav", std::ios::binary) << Wav(11025, 1, 16, 0.2);
   std::ofstream(dir / "sfx/broken.ogg", std::ios::binary) << "OggS and then nothing";
@@ -147,7 +147,6 @@ TEST(AudioClipTest, LoadsByPathAndLogsMissingOrBrokenOnes) {
   }
   Resources::SetRoot(oldRoot);
   Resources::ClearCache();
-  fs::remove_all(dir);
 }
 
 std::shared_ptr<AudioClip> Clip(float seconds) {

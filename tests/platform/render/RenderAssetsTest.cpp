@@ -1,10 +1,9 @@
 // Authored rendering data: material, mesh and sprite files, and prefab files
 // that use every renderer component.
-#include <unistd.h>
+#include <optional>
 
-#include <filesystem>
-#include <fstream>
-
+#include "RenderFixture.h"
+#include "common/TempDir.h"
 #include "platform/LineRenderer.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
@@ -12,7 +11,6 @@
 #include "platform/Resources.h"
 #include "platform/Sprite.h"
 #include "platform/TextMesh.h"
-#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {
@@ -21,22 +19,19 @@ class AssetsTest : public RenderScene {
  protected:
   void SetUp() override {
     RenderScene::SetUp();
-    char tmpl[] = "/tmp/ib_render_assets_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir_ = tmpl;
+    tmp_.emplace("ib-render-assets");
+    dir_ = tmp_->path();
     Resources::SetRoot(dir_);
     Resources::ClearCache();
   }
   void TearDown() override {
     Resources::ClearCache();
-    std::filesystem::remove_all(dir_);
+    tmp_.reset();
     RenderScene::TearDown();
   }
-  void Write(const std::string& rel, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + rel).parent_path());
-    std::ofstream(dir_ + "/" + rel, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& rel, const std::string& bytes) { WriteFile(dir_ + "/" + rel, bytes); }
   void WritePng(const std::string& rel, const PixelImage& img) { Write(rel, EncodePng(img)); }
+  std::optional<TempDir> tmp_;
   std::string dir_;
 };
 

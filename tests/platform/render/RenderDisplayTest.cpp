@@ -5,22 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
+#include "RenderFixture.h"
+#include "common/TempDir.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/render/DisplaySystem.h"
-#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // Sets an environment variable for one scope.
 class Env {
@@ -56,7 +50,8 @@ TEST_F(DisplayTest, HeadlessScreenshotIsTheSceneAsAPng) {
   cam->backgroundColor = {0, 0, 1, 1};
   engine.RunFrames(3);
   EXPECT_EQ(engine.GetSystem<RenderSystem>()->framesDrawn(), 0) << "headless frames are drawn on request";
-  std::string path = ::testing::TempDir() + "/ib_display_shot.png";
+  TempDir tmp("ib-display");
+  std::string path = tmp / "shot.png";
   ASSERT_TRUE(Display::SaveScreenshot(path));
   std::string png = ReadFile(path);
   ASSERT_GT(png.size(), 24u);
@@ -66,7 +61,6 @@ TEST_F(DisplayTest, HeadlessScreenshotIsTheSceneAsAPng) {
   EXPECT_EQ(img->width, 320);
   EXPECT_EQ(img->height, 240);
   EXPECT_TRUE(Near(img->GetPixel(10, 10), {0, 0, 1, 1}));
-  std::remove(path.c_str());
   LogCapture log;
   EXPECT_FALSE(Display::SaveScreenshot("/nonexistent-dir/x.png"));
   EXPECT_TRUE(log.Has(LogLevel::Error, "/nonexistent-dir/x.png"));
@@ -184,10 +178,9 @@ TEST_F(WindowTest, TouchesGetFreeIdsKeysTextFocusAndClose) {
 TEST(ExecutableTest, HeadlessRunWritesAScreenshotOtherToolsRead) {
   std::string exe = std::string(IB_BINARY_DIR) + "/app/inkbridge";
   if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the game executable is not built";
-  std::string dir = ::testing::TempDir() + "/ib_exe_shot";
-  std::filesystem::create_directories(dir);
+  TempDir tmp("ib-exe-shot");
+  const std::string& dir = tmp.path();
   std::string shot = dir + "/x.png";
-  std::remove(shot.c_str());
   std::string cmd =
       exe + " --headless --frames 5 --data-dir " + dir + " --screenshot " + shot + " > " + dir + "/out.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir + "/out.txt");
@@ -199,7 +192,6 @@ TEST(ExecutableTest, HeadlessRunWritesAScreenshotOtherToolsRead) {
       "assert zlib.crc32(d[12:29])==struct.unpack('>I',d[29:33])[0]\" " +
       shot;
   EXPECT_EQ(std::system(check.c_str()), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

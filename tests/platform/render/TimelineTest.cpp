@@ -1,12 +1,11 @@
 // Timelines and the PlayableDirector: activation at authored times, playing
 // controls, wrap modes, signals, animation tracks and files.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "common/TempDir.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -270,7 +269,8 @@ TEST(TimelineFile, RejectsBadFilesNamingThePlace) {
 
 TEST(TimelineFile, DirectorInAPrefabPlaysOnAwake) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("ib-timeline-" + std::to_string(::getpid()));
+  test::TempDir tmp("ib-timeline");
+  fs::path dir = tmp.path();
   fs::create_directories(dir / "stories");
   std::ofstream(dir / "stories/s1.timeline") << R"({"tracks": [
       {"type": "activation", "path": "../mark", "clips": [{"start": 0.5, "end": 2}]}]})";
@@ -302,7 +302,6 @@ TEST(TimelineFile, DirectorInAPrefabPlaysOnAwake) {
   }
   Resources::SetRoot(oldRoot);
   Resources::ClearCache();
-  fs::remove_all(dir);
 }
 
 }  // namespace

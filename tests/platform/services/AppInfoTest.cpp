@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/Log.h"
 
 namespace ib {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"

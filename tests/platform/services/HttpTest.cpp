@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/MainThread.h"
 
 namespace ib {

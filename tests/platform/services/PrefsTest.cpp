@@ -14,7 +14,7 @@
 #include <limits>
 #include <set>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/Log.h"
 
 namespace ib {

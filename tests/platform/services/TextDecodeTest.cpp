@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 namespace ib {
 namespace {

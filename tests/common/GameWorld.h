@@ -1,17 +1,20 @@
 #pragma once
-// A small game for the flow tests: a temporary assets folder with level
-// resources written by the test, a fresh player data store, an engine with a
-// main camera, and a GameController with one configuration for every A/B
-// group. Hooks are counted by the tests that need them.
+// A running game for the tests of the game code: a temporary folder for the
+// player data and the test's own assets, a fresh player data store, an engine
+// with the main camera of the game's screen, and GameControllers made from a
+// configuration given in code. Resources come from the test's in-memory files
+// first, then its assets folder, then (with Assets::Game) the game's assets.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "data/DataMgr.h"
 #include "data/GameConfig.h"
 #include "flow/GameController.h"
@@ -27,22 +30,34 @@
 
 namespace ib::test {
 
-class FlowFixture : public ::testing::Test {
+class GameWorld : public ::testing::Test {
  protected:
+  /// Own: the test's assets only. Game: the game's source assets behind them.
+  enum class Assets { Own, Game };
+
+  explicit GameWorld(Assets assets = Assets::Own) : assets_(assets) {}
+
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ib-flow-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(tmpl.data()));
-    dir_ = tmpl;
-    std::filesystem::create_directories(dir_ + "/assets");
-    std::filesystem::create_directories(dir_ + "/data");
+    tmp_.emplace("ib-game");
+    std::filesystem::create_directories(Path("assets"));
+    std::filesystem::create_directories(Path("data"));
+    const std::string root = assets_ == Assets::Game ? std::string(IB_SOURCE_DIR "/assets") : Path("assets");
+    std::vector<std::string> folders = {Path("assets")};
+    if (root != folders[0]) folders.push_back(root);
     AppInfo::Reset();
-    AppInfo::SetDataPath(dir_ + "/data");
-    // No bundles: resources come straight from the test's assets folder.
-    AppInfo::SetStreamingAssetsPath(dir_ + "/nobundles");
-    AppInfo::SetSourceAssetsPath(dir_ + "/assets");
+    AppInfo::SetDataPath(Path("data"));
+    // No bundles: resources are read as files.
+    AppInfo::SetStreamingAssetsPath(Path("nobundles"));
+    AppInfo::SetSourceAssetsPath(root);
     AssetBundleManager::ResetMain();
     Resources::ClearCache();
-    Resources::SetRoot(dir_ + "/assets");
+    Resources::SetRoot(root);
+    Resources::SetByteSource([this, folders](const std::string& path) -> std::optional<std::string> {
+      if (auto it = files_.find(path); it != files_.end()) return it->second;
+      for (const std::string& folder : folders)
+        if (std::filesystem::is_regular_file(folder + "/" + path)) return ReadFile(folder + "/" + path);
+      return std::nullopt;
+    });
     PlayerPrefs::Open(":memory:");
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("testABKey", 0);
@@ -53,7 +68,8 @@ class FlowFixture : public ::testing::Test {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->tag = "MainCamera";
     cam->transform()->localPosition = Vector3(0, 0, -10);
-    cam->AddComponent<Camera>()->orthographicSize = 10;
+    camera_ = cam->AddComponent<Camera>();
+    camera_->orthographicSize = 10;
   }
 
   void TearDown() override {
@@ -62,21 +78,20 @@ class FlowFixture : public ::testing::Test {
     GameConfigs::Reset();
     DataMgr::ResetRunState();
     PlayerPrefs::Close();
+    Resources::SetByteSource(nullptr);
     Resources::ClearCache();
     AssetBundleManager::ResetMain();
     AppInfo::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    tmp_.reset();
   }
 
-  std::string Path(const std::string& rel) const { return dir_ + "/" + rel; }
+  /// A path inside the test's folder.
+  std::string Path(const std::string& rel) const { return *tmp_ / rel; }
 
-  void WriteAsset(const std::string& rel, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(Path("assets/" + rel)).parent_path());
-    std::ofstream(Path("assets/" + rel), std::ios::binary | std::ios::trunc) << text;
-  }
+  /// Writes a file into the test's assets folder.
+  void WriteAsset(const std::string& rel, const std::string& text) { WriteFile(Path("assets/" + rel), text); }
 
-  /// A level resource whose root (named after the file) has a Level and `extra` children (JSON).
+  /// A level resource whose root (named after the file) has a Level and `children` (JSON objects).
   void WriteLevel(const std::string& rel, const std::string& levelFields = "", const std::string& children = "") {
     std::string name = std::filesystem::path(rel).stem().string();
     std::string fields = levelFields.empty() ? "" : ", " + levelFields;
@@ -105,7 +120,7 @@ class FlowFixture : public ::testing::Test {
     return config;
   }
 
-  /// A controller on an object of the scene; `start` runs its first frame.
+  /// A controller with `config` in every A/B group; `start` runs its first frame.
   GameController* MakeController(std::shared_ptr<GameConfig> config, bool testscene = false, bool start = true) {
     GameObject* go = GameObject::Create("GameController");
     go->SetActive(false);
@@ -117,16 +132,39 @@ class FlowFixture : public ::testing::Test {
     return c;
   }
 
-  void Frames(int n) { engine_->RunFrames(n); }
-
+  /// Runs frames until a level load completes after `before` entries (at most `limit`).
+  Level* WaitForEntry(GameController* c, int before, int limit = 60) {
+    for (int i = 0; i < limit && c->GameLevelMgr->enterCount == before; ++i) Frames(1);
+    return c->level();
+  }
   /// Runs frames until the level manager has a level (at most `limit`).
   Level* WaitForLevel(GameController* c, int limit = 30) {
     for (int i = 0; i < limit && !c->level(); ++i) Frames(1);
     return c->level();
   }
+  /// Enters a level, waits for it and runs its first frame.
+  Level* Enter(GameController* c, int chap, int level, bool logEntry = true) {
+    int before = c->GameLevelMgr->enterCount;
+    c->EnterLevel(chap, level, logEntry);
+    WaitForEntry(c, before);
+    Frames(1);
+    return c->level();
+  }
 
-  std::string dir_;
+  void Frames(int n) { engine_->RunFrames(n); }
+  void Seconds(float s) { engine_->RunFrames(static_cast<int>(s * 60 + 0.5f)); }
+  /// One physics step (and one frame).
+  void Step() { engine_->RunFrames(1, engine_->fixedDeltaTime); }
+
+  /// Made afresh by every SetUp.
+  std::optional<TempDir> tmp_;
+  /// Resources served from memory before any folder.
+  std::map<std::string, std::string> files_;
   std::unique_ptr<Engine> engine_;
+  Camera* camera_ = nullptr;
+
+ private:
+  Assets assets_;
 };
 
 }  // namespace ib::test
