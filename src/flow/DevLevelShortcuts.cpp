@@ -2,6 +2,7 @@
 
 #include "flow/GameController.h"
 #include "flow/GameHooks.h"
+#include "flow/Level.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -38,8 +39,14 @@ void DevLevelShortcuts::Update() {
   int wins = c->GameLevelMgr->winCount;
   if (wins != seenWins_) {
     seenWins_ = wins;
-    if (nextLevelDelay >= 0) nextAt_ = Time::unscaledTime() + nextLevelDelay;
+    if (nextLevelDelay >= 0) {
+      nextAt_ = Time::unscaledTime() + nextLevelDelay;
+      wonLevel_ = c->level();
+    }
   }
+  // Any other level change (a story's own end, R, N, a screen) unloads the level
+  // that won and so replaces the advance.
+  if (nextAt_ >= 0 && (!wonLevel_ || c->level() != wonLevel_.get())) nextAt_ = -1;
   if (nextAt_ >= 0 && Time::unscaledTime() >= nextAt_) {
     nextAt_ = -1;
     c->EnterNextLevel();

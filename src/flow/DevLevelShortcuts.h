@@ -8,10 +8,13 @@
 
 namespace ib {
 
+class Level;
+
 class DevLevelShortcuts : public Component {
  public:
-  /// Seconds from a recorded win to entering the next level; below 0 never
-  /// (and no entry in place of the title screen either: headless runs).
+  /// Seconds from a recorded win to entering the next level, unless the level
+  /// changes otherwise first; below 0 never (and no entry in place of the
+  /// title screen either: headless runs).
   float nextLevelDelay = -1;
 
   void Update() override;
@@ -20,6 +23,7 @@ class DevLevelShortcuts : public Component {
   bool startChecked_ = false;
   int seenWins_ = 0;
   float nextAt_ = -1;
+  Ref<Level> wonLevel_;
 };
 
 }  // namespace ib

@@ -1,6 +1,8 @@
 // The development shortcuts used until the in-level view and win panel exist.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/GameWorld.h"
 #include "flow/DevLevelShortcuts.h"
 #include "platform/Input.h"
@@ -50,6 +52,47 @@ TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinLeadsOnAfterThePause) {
   EXPECT_EQ(c->GameLevelMgr->enterCount, before) << "the pause comes first";
   WaitForEntry(c, before);
   EXPECT_EQ(c->GetCurLevelNo(), 2);
+}
+
+TEST_F(DevShortcuts, AnotherLevelChangeAfterAWinDropsThePendingAdvance) {
+  struct Case {
+    const char* name;
+    std::function<void(GameController*)> act;  // right after the win of level 0, a story level
+    int level;                                 // where the player stays
+  } cases[] = {
+      {"the story's own end", [](GameController* c) { c->level()->EndAnimation(); }, 1},
+      {"R",
+       [this](GameController* c) {
+         c->Win();
+         Frames(5);
+         Key(Key::R);
+       },
+       0},
+      {"N",
+       [this](GameController* c) {
+         c->Win();
+         Frames(5);
+         Key(Key::N);
+       },
+       1},
+  };
+  for (const Case& k : cases) {
+    TearDown();
+    SetUp();
+    auto config = MakeConfig({3}, {"0/0"});
+    config->startLogoLevel = 1;
+    GameController* c = MakeController(config);
+    auto* dev = GameObject::Create("dev")->AddComponent<DevLevelShortcuts>();
+    dev->nextLevelDelay = 0.5f;
+    WaitForEntry(c, 0);
+    ASSERT_TRUE(c->level() && c->level()->storyLevel()) << k.name;
+    int before = c->GameLevelMgr->enterCount;
+    k.act(c);
+    WaitForEntry(c, before);
+    Frames(60);  // well past the pause
+    EXPECT_EQ(c->GetCurLevelNo(), k.level) << k.name;
+    EXPECT_EQ(c->GameLevelMgr->enterCount, before + 1) << k.name;
+  }
 }
 
 TEST_F(DevShortcuts, InAWindowAReturningPlayerGoesToTheCurrentLevelInsteadOfAnEmptyTitle) {
