@@ -36,6 +36,8 @@ bool GameLevelMgr::IsStoryLevel() const {
 }
 
 void GameLevelMgr::UnloadCurrentLevel() {
+  // A level still loading must not appear over the screen that comes instead.
+  ++loadRequest_;
   Level* l = level.get();
   if (!l) return;
   if (l->storyLevel()) GameHooks::SetStageData(Time::time(), "STORY");
@@ -92,7 +94,7 @@ void GameLevelMgr::EnterLevel(int chapindex, int levelindex, bool blogEnter) {
       path, [this, alive, request, chapindex, levelindex, blogEnter, path](std::shared_ptr<const LoadedAsset> asset) {
         if (alive.expired()) return;
         if (request != loadRequest_) {
-          Log::Info("GameLevelMgr: dropped the load of ", path, ", another level was asked for since");
+          Log::Info("GameLevelMgr: dropped the load of ", path, ", the level was left or another asked for since");
           return;
         }
         auto prefab = asset ? asset->As<Prefab>() : nullptr;

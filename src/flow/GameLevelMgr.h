@@ -28,6 +28,7 @@ class GameLevelMgr {
   /// Stars the current ink use earns; only ever 1, 2 or 3.
   int CurrStar = 1;
 
+  /// Also drops a load under way: only an entry asked for later appears.
   void UnloadCurrentLevel();
   void EnterNextLevel();
   void EnterCurrentLevel(bool blogEnter);

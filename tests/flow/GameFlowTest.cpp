@@ -2,6 +2,8 @@
 // advancing, winning, rank uploads, ads and switches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/GameWorld.h"
 #include "platform/ImageIO.h"
 #include "platform/Log.h"
@@ -119,6 +121,32 @@ TEST_F(GameFlow, OnlyTheLastOfOverlappingLevelRequestsAppears) {
   ASSERT_NE(c->level(), nullptr);
   EXPECT_EQ(c->level()->gameObject()->name, "level2(Clone)");
   EXPECT_EQ(LevelObjects(), 1);
+}
+
+TEST_F(GameFlow, LeavingForAScreenDropsALoadUnderWay) {
+  auto config = MakeConfig({2});
+  config->startLogoLevel = -1;
+  GameController* c = MakeController(config);
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"ShowStart", [c] { c->ShowStart(); }},
+      {"ShowNickName", [c] { c->ShowNickName(); }},
+      {"ShowAdjust", [c] { c->ShowAdjust(0); }},
+      {"UnloadCurrentLevel", [c] { c->UnloadCurrentLevel(); }},
+      {"the title after the last level", [c] { c->EnterNextLevel(); }},
+  };
+  for (const Case& k : cases) {
+    int before = c->GameLevelMgr->enterCount;
+    c->EnterLevel(0, 1, true);  // the last level of the game, still loading
+    k.leave();
+    Frames(10);
+    EXPECT_EQ(c->level(), nullptr) << k.name;
+    EXPECT_EQ(LevelObjects(), 0) << k.name;
+    EXPECT_EQ(c->GameLevelMgr->enterCount, before) << k.name;
+  }
+  EXPECT_NE(Enter(c, 0, 0), nullptr) << "a later entry still loads";
 }
 
 TEST_F(GameFlow, ALevelThatRestartsItselfFromItsOwnCallbackComesBackOnce) {
