@@ -1,7 +1,7 @@
 // The development shortcuts used until the in-level view and win panel exist.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 
 #include "common/GameWorld.h"
 #include "flow/DevLevelShortcuts.h"
@@ -55,27 +55,12 @@ TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinLeadsOnAfterThePause) {
 }
 
 TEST_F(DevShortcuts, AnotherLevelChangeAfterAWinDropsThePendingAdvance) {
+  // Level 0 is a story: its own end wins and enters level 1; a key is pressed soon after a win.
   struct Case {
     const char* name;
-    std::function<void(GameController*)> act;  // right after the win of level 0, a story level
-    int level;                                 // where the player stays
-  } cases[] = {
-      {"the story's own end", [](GameController* c) { c->level()->EndAnimation(); }, 1},
-      {"R",
-       [this](GameController* c) {
-         c->Win();
-         Frames(5);
-         Key(Key::R);
-       },
-       0},
-      {"N",
-       [this](GameController* c) {
-         c->Win();
-         Frames(5);
-         Key(Key::N);
-       },
-       1},
-  };
+    std::optional<ib::Key> key;  // none: the story's own end
+    int level;                   // where the player stays
+  } cases[] = {{"the story's own end", std::nullopt, 1}, {"R", Key::R, 0}, {"N", Key::N, 1}};
   for (const Case& k : cases) {
     TearDown();
     SetUp();
@@ -87,7 +72,13 @@ TEST_F(DevShortcuts, AnotherLevelChangeAfterAWinDropsThePendingAdvance) {
     WaitForEntry(c, 0);
     ASSERT_TRUE(c->level() && c->level()->storyLevel()) << k.name;
     int before = c->GameLevelMgr->enterCount;
-    k.act(c);
+    if (k.key) {
+      c->Win();
+      Frames(5);
+      Key(*k.key);
+    } else {
+      c->level()->EndAnimation();
+    }
     WaitForEntry(c, before);
     Frames(60);  // well past the pause
     EXPECT_EQ(c->GetCurLevelNo(), k.level) << k.name;
