@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "RenderFixture.h"
 #include "platform/LineRenderer.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
@@ -12,7 +13,6 @@
 #include "platform/Resources.h"
 #include "platform/Sprite.h"
 #include "platform/TextMesh.h"
-#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {
@@ -74,8 +74,8 @@ TEST_F(AssetsTest, BrokenMaterialFilesNameTheFileAndKey) {
       {R"({"floats": {"_a": "one"}})", "floats._a"},
       {R"({"texture": "missing.png"})", "key 'texture'"},
       {R"({"colour": {}})", "unknown key"},
-      {R"([1, 2])", "not a JSON object"},
-      {"{broken", "not a JSON object"},
+      {R"([1, 2])", "a material must be a JSON object"},
+      {"{broken", "not valid JSON"},
   };
   for (auto& c : cases) {
     std::string err;
