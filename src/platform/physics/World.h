@@ -228,6 +228,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void CollectColliders(Rigidbody2D* rb);
   bool BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody);
   void DestroyFixtures(Collider2D* c);
+  /// Takes an attached collider out: its fixtures, its place on its body or its static body.
+  void Unlink(Collider2D* c, bool wakeBody);
   Affine2 ColliderToBody(const Collider2D* c) const;
   void RememberColliderPose(Collider2D* c);
   bool ColliderMoved(const Collider2D* c) const;

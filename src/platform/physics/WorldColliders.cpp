@@ -213,9 +213,7 @@ void World::ReleaseHears(Collider2D* c) {
   c->hearSlot_ = -1;
 }
 
-void World::DetachCollider(Collider2D* c) {
-  Scope scope(this);
-  if (!c->attached_) return;
+void World::Unlink(Collider2D* c, bool wakeBody) {
   DestroyFixtures(c);
   if (c->staticBody_) {
     world_.DestroyBody(c->staticBody_);
@@ -224,12 +222,17 @@ void World::DetachCollider(Collider2D* c) {
   } else if (Rigidbody2D* rb = c->attachedBody_) {
     SwapRemove(rb->colliders_, c, &Collider2D::worldIndex_);
     MarkMassDirty(rb);
-    if (rb->body_ && rb->body_->GetType() != b2_staticBody) rb->body_->SetAwake(true);
+    if (wakeBody && rb->body_ && rb->body_->GetType() != b2_staticBody) rb->body_->SetAwake(true);
   }
   c->attached_ = false;
   c->attachedBody_ = nullptr;
   ReleaseHears(c);
   --colliders_;
+}
+
+void World::DetachCollider(Collider2D* c) {
+  Scope scope(this);
+  if (c->attached_) Unlink(c, true);
 }
 
 void World::RebuildCollider(Collider2D* c) {
@@ -270,21 +273,9 @@ void World::Forget(Collider2D* c) {
   if (!c->attached_) return;
   for (Pair& p : pairs_)
     if (p.alive && (p.a == c || p.b == c)) RemovePair(&p);
-  world_.SetContactListener(nullptr);
-  DestroyFixtures(c);
-  if (c->staticBody_) {
-    world_.DestroyBody(c->staticBody_);
-    c->staticBody_ = nullptr;
-    SwapRemove(statics_, c, &Collider2D::worldIndex_);
-  } else if (Rigidbody2D* rb = c->attachedBody_) {
-    SwapRemove(rb->colliders_, c, &Collider2D::worldIndex_);
-    MarkMassDirty(rb);
-  }
+  world_.SetContactListener(nullptr);  // no events for a collider going away unseen
+  Unlink(c, false);
   world_.SetContactListener(this);
-  c->attached_ = false;
-  c->attachedBody_ = nullptr;
-  ReleaseHears(c);
-  --colliders_;
 }
 
 void World::Forget(Rigidbody2D* rb) {
