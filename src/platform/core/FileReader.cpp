@@ -62,4 +62,13 @@ bool FileReader::NonNegative(const Json& o, const char* key, float& out, const s
   return ReadNonNegative(*this, o, key, out, where, required);
 }
 
+bool FileReader::FailName(const std::string& where, const char* key, const std::vector<const char*>& choices,
+                          const Json& got) {
+  std::string list;
+  for (size_t i = 0; i < choices.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+  std::string found = got.is_string() ? "'" + got.get<std::string>() + "'" : got.dump();
+  return Fail(where, Quoted(key) + " must be " + list + ", not " + found);
+}
+
 }  // namespace ib

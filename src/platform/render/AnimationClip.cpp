@@ -51,16 +51,11 @@ bool ReadCurve(const Json& c, AnimationCurve& out, FileReader& r, const std::str
       !r.String(c, "property", out.property, where, true))
     return false;
   if (out.type.empty() || out.property.empty()) return r.Fail(where, "'type' and 'property' must not be empty");
-  std::string interp = "linear";
-  if (!r.String(c, "interp", interp, where)) return false;
-  if (interp == "linear")
-    out.interp = CurveInterpolation::Linear;
-  else if (interp == "step")
-    out.interp = CurveInterpolation::Step;
-  else if (interp == "smooth")
-    out.interp = CurveInterpolation::Smooth;
-  else
-    return r.Fail(where, "'interp' must be linear, step or smooth, not '" + interp + "'");
+  static const std::pair<const char*, CurveInterpolation> kInterps[] = {{"linear", CurveInterpolation::Linear},
+                                                                        {"step", CurveInterpolation::Step},
+                                                                        {"smooth", CurveInterpolation::Smooth}};
+  out.interp = CurveInterpolation::Linear;
+  if (!r.Name(c, "interp", out.interp, kInterps, where)) return false;
 
   auto keys = c.find("keys");
   if (keys == c.end() || !keys->is_array() || keys->empty()) return r.Fail(where, "'keys' must be a non-empty array");

@@ -64,24 +64,22 @@ class ControllerReader {
     ap.name = p["name"].get<std::string>();
     where = "parameter '" + ap.name + "'";
     ap.hash = Animator::StringToHash(ap.name);
-    std::string type = p.value("type", std::string("float"));
+    static const std::pair<const char*, AnimatorParameterType> kTypes[] = {{"float", AnimatorParameterType::Float},
+                                                                           {"int", AnimatorParameterType::Int},
+                                                                           {"bool", AnimatorParameterType::Bool},
+                                                                           {"trigger", AnimatorParameterType::Trigger}};
+    ap.type = AnimatorParameterType::Float;
+    if (!r_.Name(p, "type", ap.type, kTypes, where)) return false;
     const Json* def = p.contains("default") ? &p["default"] : nullptr;
-    if (type == "float") {
-      ap.type = AnimatorParameterType::Float;
-      if (def && !def->is_number()) return r_.Fail(where, "'default' must be a number");
-      if (def) ap.defaultFloat = def->get<float>();
-    } else if (type == "int") {
-      ap.type = AnimatorParameterType::Int;
-      if (def && !def->is_number_integer()) return r_.Fail(where, "'default' must be an integer");
-      if (def) ap.defaultInt = def->get<int>();
-    } else if (type == "bool") {
-      ap.type = AnimatorParameterType::Bool;
-      if (def && !def->is_boolean()) return r_.Fail(where, "'default' must be true or false");
-      if (def) ap.defaultBool = def->get<bool>();
-    } else if (type == "trigger") {
-      ap.type = AnimatorParameterType::Trigger;
-    } else {
-      return r_.Fail(where, "unknown type '" + type + "' (float, int, bool or trigger)");
+    if (def && ap.type == AnimatorParameterType::Float) {
+      if (!def->is_number()) return r_.Fail(where, "'default' must be a number");
+      ap.defaultFloat = def->get<float>();
+    } else if (def && ap.type == AnimatorParameterType::Int) {
+      if (!def->is_number_integer()) return r_.Fail(where, "'default' must be an integer");
+      ap.defaultInt = def->get<int>();
+    } else if (def && ap.type == AnimatorParameterType::Bool) {
+      if (!def->is_boolean()) return r_.Fail(where, "'default' must be true or false");
+      ap.defaultBool = def->get<bool>();
     }
     if (ctl_.paramByHash_.count(ap.hash)) return r_.Fail(where, "declared twice");
     ctl_.paramByHash_[ap.hash] = static_cast<int>(ctl_.parameters.size());

@@ -18,31 +18,19 @@ namespace {
 
 bool ReadTrack(const Json& tj, TimelineTrack& tr, FileReader& r, const std::string& where) {
   if (!tj.is_object()) return r.Fail(where, "must be an object");
-  auto type = tj.find("type");
-  if (type == tj.end() || !type->is_string()) return r.Fail(where, "needs a 'type'");
-  std::string ty = type->get<std::string>();
-  if (ty == "activation")
-    tr.type = TimelineTrackType::Activation;
-  else if (ty == "animation")
-    tr.type = TimelineTrackType::Animation;
-  else if (ty == "signal")
-    tr.type = TimelineTrackType::Signal;
-  else
-    return r.Fail(where, "unknown type '" + ty + "' (activation, animation or signal)");
+  static const std::pair<const char*, TimelineTrackType> kTypes[] = {{"activation", TimelineTrackType::Activation},
+                                                                     {"animation", TimelineTrackType::Animation},
+                                                                     {"signal", TimelineTrackType::Signal}};
+  if (!r.Name(tj, "type", tr.type, kTypes, where, true)) return false;
   if (!r.String(tj, "path", tr.path, where) || !r.String(tj, "name", tr.name, where) ||
       !r.Bool(tj, "muted", tr.muted, where))
     return false;
-  if (auto p = tj.find("postPlayback"); p != tj.end()) {
-    static const std::pair<const char*, ActivationPostPlayback> kNames[] = {
-        {"leaveAsIs", ActivationPostPlayback::LeaveAsIs},
-        {"active", ActivationPostPlayback::Active},
-        {"inactive", ActivationPostPlayback::Inactive},
-        {"revert", ActivationPostPlayback::Revert}};
-    bool found = false;
-    for (auto& [n, v] : kNames)
-      if (p->is_string() && p->get<std::string>() == n) tr.postPlayback = v, found = true;
-    if (!found) return r.Fail(where, "'postPlayback' must be leaveAsIs, active, inactive or revert");
-  }
+  static const std::pair<const char*, ActivationPostPlayback> kPostPlayback[] = {
+      {"leaveAsIs", ActivationPostPlayback::LeaveAsIs},
+      {"active", ActivationPostPlayback::Active},
+      {"inactive", ActivationPostPlayback::Inactive},
+      {"revert", ActivationPostPlayback::Revert}};
+  if (!r.Name(tj, "postPlayback", tr.postPlayback, kPostPlayback, where)) return false;
 
   if (tr.type == TimelineTrackType::Signal) {
     auto es = tj.find("events");

@@ -5,6 +5,7 @@
 // one way to register their loaders.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Json.h"
@@ -35,8 +36,23 @@ class FileReader {
   /// A finite number >= 0 (times, lengths, durations).
   bool NonNegative(const Json& o, const char* key, double& out, const std::string& where, bool required = false);
   bool NonNegative(const Json& o, const char* key, float& out, const std::string& where, bool required = false);
+  /// The string at `key` as one of `names` ({"step", Step}, ...); another
+  /// value fails naming the field, the choices and what was found.
+  template <class E, size_t N>
+  bool Name(const Json& o, const char* key, E& out, const std::pair<const char*, E> (&names)[N],
+            const std::string& where, bool required = false) {
+    auto it = o.find(key);
+    if (it == o.end()) return !required || Fail(where, std::string("missing '") + key + "'");
+    std::vector<const char*> choices;
+    for (auto& [name, value] : names) {
+      if (it->is_string() && it->template get_ref<const std::string&>() == name) return out = value, true;
+      choices.push_back(name);
+    }
+    return FailName(where, key, choices, *it);
+  }
 
  private:
+  bool FailName(const std::string& where, const char* key, const std::vector<const char*>& choices, const Json& got);
   std::string file_;
   std::string error_;
 };
