@@ -64,15 +64,22 @@ std::string AssetName(const std::string& path) {
   return file.substr(0, file.find('.'));
 }
 
-void CollectStrings(const json& j, std::vector<std::string>* out) {
+// Deeper than any asset we write; past it the walk would run out of stack.
+constexpr int kMaxJsonDepth = 256;
+
+// Every string value in `j`; false when it nests deeper than kMaxJsonDepth.
+bool CollectStrings(const json& j, std::vector<std::string>* out, int depth = 0) {
   if (j.is_string()) {
     std::string s = j.get<std::string>();
     for (char& c : s)
       if (c == '\\') c = '/';
     out->push_back(std::move(s));
   } else if (j.is_structured()) {
-    for (const auto& v : j) CollectStrings(v, out);
+    if (depth >= kMaxJsonDepth) return false;
+    for (const auto& v : j)
+      if (!CollectStrings(v, out, depth + 1)) return false;
   }
+  return true;
 }
 
 int Run(const Options& opt) {
@@ -167,7 +174,11 @@ int Run(const Options& opt) {
         continue;
       }
       std::vector<std::string> strings;
-      CollectStrings(j, &strings);
+      if (!CollectStrings(j, &strings)) {
+        std::fprintf(stderr, "inkbridge-pack: %s nests JSON deeper than %d levels; its dependencies cannot be read\n",
+                     path.c_str(), kMaxJsonDepth);
+        return 1;
+      }
       for (const std::string& s : strings) {
         auto hit = bundleOf.find(s);
         std::string other = hit != bundleOf.end() ? hit->second : "";

@@ -1,19 +1,42 @@
 #include "platform/Prefab.h"
 
+#include <algorithm>
+
 #include "platform/ComponentRegistry.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 
 namespace ib {
 namespace {
 
+// Prefab files nest through "prefab" children; deeper than this is taken for
+// a loop that the names did not show (the same file under two spellings).
+constexpr size_t kMaxPrefabNesting = 16;
+
+// The prefab files being read on this thread, outermost first, and why a
+// nested one failed, for the error of the file that refers to it.
+struct OpenPrefabs {
+  std::vector<std::string> files;
+  std::string nestedError;
+};
+OpenPrefabs& Open() {
+  thread_local OpenPrefabs open;
+  return open;
+}
+
+std::string Chain(const std::vector<std::string>& files, const std::string& last) {
+  std::string chain;
+  for (const std::string& f : files) chain += f + " -> ";
+  return chain + last;
+}
+
 struct Loader {
+  FileReader& r;
   std::string file;
-  std::string error;
   int depth = 0;
 
   bool Fail(const std::string& objectPath, const std::string& what) {
-    error = file + ": object '" + objectPath + "': " + what;
-    return false;
+    return r.Fail("object '" + objectPath + "'", what);
   }
 
   bool ReadTransform(const Json& j, GameObject* g, const std::string& path) {
@@ -128,13 +151,17 @@ struct Loader {
         return nullptr;
       }
       std::string ref = j["prefab"].get<std::string>();
+      Open().nestedError.clear();
       auto nested = Prefab::Load(ref);
       if (!nested) {
-        Fail(path, "cannot load prefab '" + ref + "'");
+        // Unnamed, the child is known by its parent until its file is read.
+        const std::string& why = Open().nestedError;
+        Fail(name.empty() && !parentPath.empty() ? parentPath : path,
+             "cannot load prefab '" + ref + "'" + (why.empty() ? "" : ": " + why));
         return nullptr;
       }
       g = CopyTemplate(nested->root());
-      if (path.empty()) path = g->name;
+      if (name.empty()) path = parentPath.empty() ? g->name : parentPath + "/" + g->name;
       if (!ReadHeader(j, g.get(), path)) return nullptr;
       if (j.contains("overrides") && !ApplyOverrides(j["overrides"], g.get(), path)) return nullptr;
     } else {
@@ -197,10 +224,7 @@ struct Loader {
   bool RunFixups(LoadContext& ctx) {
     for (auto& f : ctx.fixups) {
       std::string err;
-      if (!f(err)) {
-        error = file + ": reference: " + err;
-        return false;
-      }
+      if (!f(err)) return r.Fail("reference", err);
     }
     ctx.fixups.clear();
     return true;
@@ -218,41 +242,40 @@ void Loader::AttachChild(GameObject* parent, std::unique_ptr<GameObject> child) 
 std::unique_ptr<GameObject> Loader::CopyTemplate(const GameObject* src) { return Engine::CloneTemplate(src); }
 
 std::shared_ptr<Prefab> Prefab::Parse(const std::string& text, const std::string& path, std::string& error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = path + ": not valid JSON";
-    return nullptr;
+  OpenPrefabs& open = Open();
+  std::shared_ptr<Prefab> prefab;
+  if (std::find(open.files.begin(), open.files.end(), path) != open.files.end()) {
+    error = path + ": a prefab cannot contain itself: " + Chain(open.files, path);
+  } else if (open.files.size() >= kMaxPrefabNesting) {
+    error =
+        path + ": prefabs nested more than " + std::to_string(kMaxPrefabNesting) + " deep: " + Chain(open.files, path);
+  } else {
+    open.files.push_back(path);
+    struct Pop {
+      std::vector<std::string>& files;
+      ~Pop() { files.pop_back(); }
+    } pop{open.files};
+    prefab = ReadJsonFile<Prefab>(text, path, "a prefab", error, [&](FileReader& r, const Json& j) {
+      Loader l{r, path};
+      LoadContext ctx{path, "", nullptr, {}};
+      std::shared_ptr<Prefab> p;
+      auto root = l.ReadObject(j, "", ctx);
+      if (!root || !l.RunFixups(ctx)) return p;
+      p = std::make_shared<Prefab>();
+      p->root_ = std::move(root);
+      p->path_ = path;
+      return p;
+    });
   }
-  Loader l;
-  l.file = path;
-  LoadContext ctx{path, "", nullptr, {}};
-  auto root = l.ReadObject(j, "", ctx);
-  if (!root) {
-    error = l.error;
-    return nullptr;
-  }
-  if (!l.RunFixups(ctx)) {
-    error = l.error;
-    return nullptr;
-  }
-  auto p = std::make_shared<Prefab>();
-  p->root_ = std::move(root);
-  p->path_ = path;
-  return p;
+  // The innermost failure is the cause; the files around it only pass it on.
+  if (!prefab && !open.files.empty() && open.nestedError.empty()) open.nestedError = error;
+  return prefab;
 }
 
 std::shared_ptr<Prefab> Prefab::Load(const std::string& path) { return Resources::Load<Prefab>(path); }
 
 GameObject* Prefab::Instantiate(GameObject* parent) const { return ib::Instantiate(root_.get(), parent); }
 
-static const bool kPrefabLoader = [] {
-  Resources::RegisterLoader<Prefab>({".prefab"}, [](const std::string& p, const std::string& bytes) {
-    std::string err;
-    auto prefab = Prefab::Parse(bytes, p, err);
-    if (!prefab) Log::Error("prefab load failed: ", err);
-    return prefab;
-  });
-  return true;
-}();
+static const bool kPrefabLoader = (RegisterFileLoader<Prefab>({".prefab"}, "prefab"), true);
 
 }  // namespace ib

@@ -14,10 +14,6 @@ constexpr float kMaxRayLength = 1e5f;
 // Shapes closer than this count as touching in overlap tests.
 constexpr float kTouch = 1e-5f;
 
-Collider2D* ColliderOf(const b2Fixture* f) {
-  return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
-}
-
 void AddUnique(std::vector<Collider2D*>& out, Collider2D* c) {
   if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
 }

@@ -3,12 +3,17 @@
 // component registries, tracks touching collider pairs and dispatches their
 // events outside Box2D's callbacks.
 //
-// Sections (World.cpp): lifetime, bodies, colliders, joints and forces,
-// the step (pull, step, freezes, write-back), pairs and event dispatch.
-// Queries.cpp holds the ray casts and overlap tests.
+// Where the World's sections live:
+//   World.cpp           lifetime (making, finding and ending the world)
+//   WorldBodies.cpp     bodies: attach and detach, fields, mass, freezes, write-back
+//   WorldColliders.cpp  colliders: fixtures, poses, materials, layers, static colliders
+//   WorldStep.cpp       the step (pull, moves, step, write-back), joints and forces
+//   WorldEvents.cpp     touching pairs and the dispatch of their events
+//   Queries.cpp         ray casts and overlap tests
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +82,37 @@ Affine2 ResidualLinear(const Affine2& ltw, float angleDegrees);
 bool Finite(float v);
 bool Finite(Vector2 v);
 bool Finite(const Affine2& m);
+
+/// Poses equal bit for bit (a pose read twice without a change).
+inline bool Same(const Affine2& x, const Affine2& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+/// Rotation and scale parts equal within float noise.
+inline bool SameLinear(const Affine2& x, const Affine2& y) {
+  const float eps = 1e-5f;
+  return std::fabs(x.a - y.a) <= eps && std::fabs(x.b - y.b) <= eps && std::fabs(x.c - y.c) <= eps &&
+         std::fabs(x.d - y.d) <= eps;
+}
+
+/// The collider a fixture was made for.
+inline Collider2D* ColliderOf(const b2Fixture* f) {
+  return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+/// Removes `item` from `list` by moving the last entry into its place; `slot`
+/// is the member holding each entry's index.
+template <class T, class B>
+void SwapRemove(std::vector<T*>& list, T* item, int B::*slot) {
+  int index = item->*slot;
+  if (index < 0 || index >= static_cast<int>(list.size()) || list[index] != item) {
+    item->*slot = -1;
+    return;
+  }
+  list[index] = list.back();
+  list[index]->*slot = index;
+  list.pop_back();
+  item->*slot = -1;
+}
 
 /// A touching (or just untouched) collider pair. The fields the stay pass
 /// reads for every pair come first, in one cache line.
@@ -192,6 +228,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void CollectColliders(Rigidbody2D* rb);
   bool BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody);
   void DestroyFixtures(Collider2D* c);
+  /// Takes an attached collider out: its fixtures, its place on its body or its static body.
+  void Unlink(Collider2D* c, bool wakeBody);
   Affine2 ColliderToBody(const Collider2D* c) const;
   void RememberColliderPose(Collider2D* c);
   bool ColliderMoved(const Collider2D* c) const;

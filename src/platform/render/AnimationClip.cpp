@@ -5,6 +5,7 @@
 
 #include "AnimationBinding.h"
 #include "platform/Animation.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Resources.h"
@@ -44,31 +45,20 @@ std::string ArgText(const Json& a) {
   return a.dump();
 }
 
-bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
-  if (!c.is_object()) return err = "expected an object", false;
-  auto str = [&](const char* key, std::string& dst, bool required) {
-    auto it = c.find(key);
-    if (it == c.end()) return !required || (err = std::string("missing '") + key + "'", false);
-    if (!it->is_string()) return err = std::string("'") + key + "' must be a string", false;
-    dst = it->get<std::string>();
-    return true;
-  };
-  if (!str("path", out.path, false) || !str("type", out.type, true) || !str("property", out.property, true))
+bool ReadCurve(const Json& c, AnimationCurve& out, FileReader& r, const std::string& where) {
+  if (!c.is_object()) return r.Fail(where, "expected an object");
+  if (!r.String(c, "path", out.path, where) || !r.String(c, "type", out.type, where, true) ||
+      !r.String(c, "property", out.property, where, true))
     return false;
-  if (out.type.empty() || out.property.empty()) return err = "'type' and 'property' must not be empty", false;
-  std::string interp = "linear";
-  if (!str("interp", interp, false)) return false;
-  if (interp == "linear")
-    out.interp = CurveInterpolation::Linear;
-  else if (interp == "step")
-    out.interp = CurveInterpolation::Step;
-  else if (interp == "smooth")
-    out.interp = CurveInterpolation::Smooth;
-  else
-    return err = "'interp' must be linear, step or smooth, not '" + interp + "'", false;
+  if (out.type.empty() || out.property.empty()) return r.Fail(where, "'type' and 'property' must not be empty");
+  static const std::pair<const char*, CurveInterpolation> kInterps[] = {{"linear", CurveInterpolation::Linear},
+                                                                        {"step", CurveInterpolation::Step},
+                                                                        {"smooth", CurveInterpolation::Smooth}};
+  out.interp = CurveInterpolation::Linear;
+  if (!r.Name(c, "interp", out.interp, kInterps, where)) return false;
 
   auto keys = c.find("keys");
-  if (keys == c.end() || !keys->is_array() || keys->empty()) return err = "'keys' must be a non-empty array", false;
+  if (keys == c.end() || !keys->is_array() || keys->empty()) return r.Fail(where, "'keys' must be a non-empty array");
   struct Key {
     float t;
     Json v;
@@ -76,6 +66,7 @@ bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
   std::vector<Key> ks;
   for (size_t i = 0; i < keys->size(); ++i) {
     const Json& k = (*keys)[i];
+    const std::string kwhere = where + ": key " + std::to_string(i);
     const Json *t = nullptr, *v = nullptr;
     if (k.is_array() && k.size() == 2) {
       t = &k[0], v = &k[1];
@@ -85,9 +76,9 @@ bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
       for (const char* n : {"v", "value"})
         if (k.contains(n)) v = &k[n];
     }
-    if (!t || !v) return err = "key " + std::to_string(i) + ": expected [time, value] or {\"t\": .., \"v\": ..}", false;
+    if (!t || !v) return r.Fail(kwhere, "expected [time, value] or {\"t\": .., \"v\": ..}");
     if (!t->is_number() || !std::isfinite(t->get<float>()) || t->get<float>() < 0)
-      return err = "key " + std::to_string(i) + ": time must be a number >= 0", false;
+      return r.Fail(kwhere, "time must be a number >= 0");
     ks.push_back({t->get<float>(), *v});
   }
   std::stable_sort(ks.begin(), ks.end(), [](const Key& a, const Key& b) { return a.t < b.t; });
@@ -103,7 +94,7 @@ bool ReadCurve(const Json& c, AnimationCurve& out, std::string& err) {
       break;
     }
     if (dims && n != dims)
-      return err = "keys mix values of " + std::to_string(dims) + " and " + std::to_string(n) + " numbers", false;
+      return r.Fail(where, "keys mix values of " + std::to_string(dims) + " and " + std::to_string(n) + " numbers");
     dims = n;
     vals.insert(vals.end(), f, f + n);
   }
@@ -142,45 +133,36 @@ void AnimationCurve::Evaluate(float t, float* out) const {
   for (int d = 0; d < dims; ++d) out[d] = a[d] + (b[d] - a[d]) * u;
 }
 
-std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std::string& path, std::string& error) {
+std::shared_ptr<AnimationClip> AnimationClip::Read(const Json& j, const std::string& path, FileReader& r,
+                                                   const std::string& where) {
   auto clip = std::make_shared<AnimationClip>();
   clip->path = path;
   size_t slash = path.find_last_of('/');
   clip->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   if (size_t dot = clip->name.find_last_of('.'); dot != std::string::npos) clip->name.resize(dot);
-  auto fail = [&](const std::string& m) {
-    error = path + ": " + m;
-    return nullptr;
-  };
-  if (!j.is_object()) return fail("a clip must be a JSON object");
-  if (auto it = j.find("loop"); it != j.end()) {
-    if (!it->is_boolean()) return fail("'loop' must be true or false");
-    clip->loop = it->get<bool>();
-  }
+  if (!j.is_object()) return r.Fail(where, "a clip must be a JSON object"), nullptr;
+  if (!r.Bool(j, "loop", clip->loop, where)) return nullptr;
   if (auto it = j.find("curves"); it != j.end()) {
-    if (!it->is_array()) return fail("'curves' must be an array");
+    if (!it->is_array()) return r.Fail(where, "'curves' must be an array"), nullptr;
     for (size_t i = 0; i < it->size(); ++i) {
       AnimationCurve c;
-      std::string err;
-      if (!ReadCurve((*it)[i], c, err)) return fail("curve " + std::to_string(i) + ": " + err);
+      if (!ReadCurve((*it)[i], c, r, FileReader::Within(where, "curve " + std::to_string(i)))) return nullptr;
       clip->curves.push_back(std::move(c));
     }
   }
   float last = 0;
   for (auto& c : clip->curves) last = std::max(last, c.times.back());
   if (auto it = j.find("events"); it != j.end()) {
-    if (!it->is_array()) return fail("'events' must be an array");
+    if (!it->is_array()) return r.Fail(where, "'events' must be an array"), nullptr;
     for (size_t i = 0; i < it->size(); ++i) {
       const Json& e = (*it)[i];
-      std::string where = "event " + std::to_string(i) + ": ";
-      if (!e.is_object()) return fail(where + "expected an object");
+      const std::string ewhere = FileReader::Within(where, "event " + std::to_string(i));
+      if (!e.is_object()) return r.Fail(ewhere, "expected an object"), nullptr;
       AnimationEvent ev;
-      auto t = e.find("time");
-      if (t == e.end() || !t->is_number() || t->get<float>() < 0) return fail(where + "'time' must be a number >= 0");
-      ev.time = t->get<float>();
+      if (!r.NonNegative(e, "time", ev.time, ewhere, true)) return nullptr;
       auto f = e.find("function");
       if (f == e.end() || !f->is_string() || f->get<std::string>().empty())
-        return fail(where + "'function' must be a method name");
+        return r.Fail(ewhere, "'function' must be a method name"), nullptr;
       ev.function = f->get<std::string>();
       if (auto a = e.find("arg"); a != e.end()) ev.arg = ArgText(*a);
       last = std::max(last, ev.time);
@@ -190,27 +172,14 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   }
   clip->length = last;
-  if (auto it = j.find("length"); it != j.end()) {
-    if (!it->is_number() || !std::isfinite(it->get<float>()) || it->get<float>() < 0)
-      return fail("'length' must be a number >= 0");
-    clip->length = it->get<float>();
-  }
+  if (!r.NonNegative(j, "length", clip->length, where)) return nullptr;
   return clip;
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(const std::string& text, const std::string& path,
                                                     std::string& error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = path + ": not valid JSON";
-    return nullptr;
-  }
-  try {
-    return FromJson(j, path, error);
-  } catch (const nlohmann::json::exception& e) {  // a value of the wrong kind deep inside
-    error = path + ": " + e.what();
-    return nullptr;
-  }
+  return ReadJsonFile<AnimationClip>(text, path, "a clip", error,
+                                     [&](FileReader& r, const Json& j) { return Read(j, path, r, ""); });
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path) {
@@ -233,14 +202,6 @@ void AnimationClip::SampleAnimation(GameObject* root, float time) const {
   mix.Apply();
 }
 
-static const bool kClipLoader = [] {
-  Resources::RegisterLoader<AnimationClip>({".anim"}, [](const std::string& p, const std::string& bytes) {
-    std::string err;
-    auto c = AnimationClip::Parse(bytes, p, err);
-    if (!c) Log::Error("AnimationClip: ", err);
-    return c;
-  });
-  return true;
-}();
+static const bool kClipLoader = (RegisterFileLoader<AnimationClip>({".anim"}, "animation clip"), true);
 
 }  // namespace ib

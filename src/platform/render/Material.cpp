@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Sprite.h"
@@ -100,71 +101,58 @@ const std::shared_ptr<Material>& Material::Default(ShaderKind kind) {
 }
 
 std::shared_ptr<Material> Material::Parse(const std::string& text, const std::string& path, std::string& error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    error = path + ": not a JSON object";
-    return nullptr;
-  }
-  auto where = [&](const std::string& key) { return path + ": key '" + key + "': "; };
-  ShaderKind kind = ShaderKind::Flat;
-  if (j.contains("shader")) {
-    auto s = j["shader"].is_string() ? ShaderFromName(j["shader"].get<std::string>()) : std::nullopt;
-    if (!s) {
-      error = where("shader") + "expected one of flat, sprite, face, glass, text, line, vertexcolor";
-      return nullptr;
+  return ReadJsonFile<Material>(text, path, "a material", error, [&](FileReader& r, const Json& j) {
+    auto where = [](const std::string& key) { return "key '" + key + "'"; };
+    std::shared_ptr<Material> none;
+    ShaderKind kind = ShaderKind::Flat;
+    if (j.contains("shader")) {
+      auto s = j["shader"].is_string() ? ShaderFromName(j["shader"].get<std::string>()) : std::nullopt;
+      if (!s)
+        return r.Fail(where("shader"), "expected one of flat, sprite, face, glass, text, line, vertexcolor"), none;
+      kind = *s;
     }
-    kind = *s;
-  }
-  auto m = std::make_shared<Material>(kind);
-  size_t slash = path.find_last_of('/');
-  std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
-  m->name = stem;
-  LoadContext ctx;
-  ctx.file = path;
-  for (auto& [key, v] : j.items()) {
-    std::string err;
-    if (key == "shader") continue;
-    if (key == "name") {
-      if (!v.is_string()) return error = where(key) + "expected a string", nullptr;
-      m->name = v.get<std::string>();
-    } else if (key == "queue") {
-      if (!v.is_number_integer()) return error = where(key) + "expected an integer", nullptr;
-      m->renderQueue = v.get<int>();
-    } else if (key == "texture") {
-      if (v.is_null()) continue;
-      if (!v.is_string()) return error = where(key) + "expected a texture path", nullptr;
-      m->mainTexture = Resources::Load<Texture2D>(v.get<std::string>());
-      if (!m->mainTexture) return error = where(key) + "cannot load texture '" + v.get<std::string>() + "'", nullptr;
-    } else if (key == "colors") {
-      if (!v.is_object()) return error = where(key) + "expected an object of colours", nullptr;
-      for (auto& [n, c] : v.items()) {
-        Color col;
-        if (!FieldTraits<Color>::Read(c, col, ctx, err)) return error = where("colors." + n) + err, nullptr;
-        m->SetColor(n, col);
+    auto m = std::make_shared<Material>(kind);
+    size_t slash = path.find_last_of('/');
+    std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
+    m->name = stem;
+    LoadContext ctx;
+    ctx.file = path;
+    for (auto& [key, v] : j.items()) {
+      std::string err;
+      if (key == "shader") continue;
+      if (key == "name") {
+        if (!v.is_string()) return r.Fail(where(key), "expected a string"), none;
+        m->name = v.get<std::string>();
+      } else if (key == "queue") {
+        if (!v.is_number_integer()) return r.Fail(where(key), "expected an integer"), none;
+        m->renderQueue = v.get<int>();
+      } else if (key == "texture") {
+        if (v.is_null()) continue;
+        if (!v.is_string()) return r.Fail(where(key), "expected a texture path"), none;
+        m->mainTexture = Resources::Load<Texture2D>(v.get<std::string>());
+        if (!m->mainTexture) return r.Fail(where(key), "cannot load texture '" + v.get<std::string>() + "'"), none;
+      } else if (key == "colors") {
+        if (!v.is_object()) return r.Fail(where(key), "expected an object of colours"), none;
+        for (auto& [n, c] : v.items()) {
+          Color col;
+          if (!FieldTraits<Color>::Read(c, col, ctx, err)) return r.Fail(where("colors." + n), err), none;
+          m->SetColor(n, col);
+        }
+      } else if (key == "floats") {
+        if (!v.is_object()) return r.Fail(where(key), "expected an object of numbers"), none;
+        for (auto& [n, f] : v.items()) {
+          if (!f.is_number()) return r.Fail(where("floats." + n), "expected a number"), none;
+          m->SetFloat(n, f.get<float>());
+        }
+      } else {
+        return r.Fail(where(key), "unknown key (expected name, shader, texture, queue, colors, floats)"), none;
       }
-    } else if (key == "floats") {
-      if (!v.is_object()) return error = where(key) + "expected an object of numbers", nullptr;
-      for (auto& [n, f] : v.items()) {
-        if (!f.is_number()) return error = where("floats." + n) + "expected a number", nullptr;
-        m->SetFloat(n, f.get<float>());
-      }
-    } else {
-      error = where(key) + "unknown key (expected name, shader, texture, queue, colors, floats)";
-      return nullptr;
     }
-  }
-  return m;
-}
-
-static const bool kMaterialLoader = [] {
-  Resources::RegisterLoader<Material>({".mat"}, [](const std::string& path, const std::string& bytes) {
-    std::string err;
-    auto m = Material::Parse(bytes, path, err);
-    if (!m) Log::Error("material: ", err);
     return m;
   });
-  return true;
-}();
+}
+
+static const bool kMaterialLoader = (RegisterFileLoader<Material>({".mat"}, "material"), true);
 
 }  // namespace ib

@@ -4,6 +4,7 @@
 
 #include "RenderFields.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
@@ -41,31 +42,31 @@ std::string Mesh::Problem() const {
 }
 
 std::shared_ptr<Mesh> Mesh::Parse(const std::string& text, const std::string& path, std::string& error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return error = path + ": not a JSON object", nullptr;
-  auto m = std::make_shared<Mesh>();
-  m->name = path;
-  LoadContext ctx;
-  ctx.file = path;
-  for (auto& [key, v] : j.items()) {
-    std::string err;
-    bool ok = true;
-    if (key == "vertices")
-      ok = FieldTraits<std::vector<Vector3>>::Read(v, m->vertices, ctx, err);
-    else if (key == "triangles")
-      ok = FieldTraits<std::vector<int>>::Read(v, m->triangles, ctx, err);
-    else if (key == "uv")
-      ok = FieldTraits<std::vector<Vector2>>::Read(v, m->uv, ctx, err);
-    else if (key == "colors")
-      ok = FieldTraits<std::vector<Color>>::Read(v, m->colors, ctx, err);
-    else if (key == "name")
-      ok = FieldTraits<std::string>::Read(v, m->name, ctx, err);
-    else
-      err = "unknown key (expected vertices, triangles, uv, colors, name)", ok = false;
-    if (!ok) return error = path + ": key '" + key + "': " + err, nullptr;
-  }
-  if (std::string p = m->Problem(); !p.empty()) return error = path + ": " + p, nullptr;
-  return m;
+  return ReadJsonFile<Mesh>(text, path, "a mesh", error, [&](FileReader& r, const Json& j) -> std::shared_ptr<Mesh> {
+    auto m = std::make_shared<Mesh>();
+    m->name = path;
+    LoadContext ctx;
+    ctx.file = path;
+    for (auto& [key, v] : j.items()) {
+      std::string err;
+      bool ok = true;
+      if (key == "vertices")
+        ok = FieldTraits<std::vector<Vector3>>::Read(v, m->vertices, ctx, err);
+      else if (key == "triangles")
+        ok = FieldTraits<std::vector<int>>::Read(v, m->triangles, ctx, err);
+      else if (key == "uv")
+        ok = FieldTraits<std::vector<Vector2>>::Read(v, m->uv, ctx, err);
+      else if (key == "colors")
+        ok = FieldTraits<std::vector<Color>>::Read(v, m->colors, ctx, err);
+      else if (key == "name")
+        ok = FieldTraits<std::string>::Read(v, m->name, ctx, err);
+      else
+        err = "unknown key (expected vertices, triangles, uv, colors, name)", ok = false;
+      if (!ok) return r.Fail("key '" + key + "'", err), nullptr;
+    }
+    if (std::string p = m->Problem(); !p.empty()) return r.Fail("", p), nullptr;
+    return m;
+  });
 }
 
 Mesh* MeshFilter::mesh() {
@@ -123,14 +124,6 @@ static RegisterComponent<MeshFilter> kFilterReg("MeshFilter", [](auto& f) {
 });
 static RegisterComponent<MeshRenderer> kMeshRendererReg("MeshRenderer", [](auto& f) { render::RendererFields(f); });
 
-static const bool kMeshLoader = [] {
-  Resources::RegisterLoader<Mesh>({".mesh"}, [](const std::string& path, const std::string& bytes) {
-    std::string err;
-    auto m = Mesh::Parse(bytes, path, err);
-    if (!m) Log::Error("mesh: ", err);
-    return m;
-  });
-  return true;
-}();
+static const bool kMeshLoader = (RegisterFileLoader<Mesh>({".mesh"}, "mesh"), true);
 
 }  // namespace ib

@@ -9,65 +9,28 @@
 #include "AnimationBinding.h"
 #include "AnimationSystem.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
 namespace ib {
 namespace {
 
-using Json = nlohmann::json;
-
-struct Reader {
-  const std::string& file;
-  std::string error;
-  bool Fail(const std::string& where, const std::string& what) {
-    error = file + ": " + where + ": " + what;
-    return false;
-  }
-  bool Number(const Json& o, const char* key, double& out, const std::string& where, bool required = false) {
-    auto it = o.find(key);
-    if (it == o.end()) return !required || Fail(where, std::string("missing '") + key + "'");
-    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
-      return Fail(where, std::string("'") + key + "' must be a number >= 0");
-    out = it->get<double>();
-    return true;
-  }
-};
-
-bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& where) {
+bool ReadTrack(const Json& tj, TimelineTrack& tr, FileReader& r, const std::string& where) {
   if (!tj.is_object()) return r.Fail(where, "must be an object");
-  auto type = tj.find("type");
-  if (type == tj.end() || !type->is_string()) return r.Fail(where, "needs a 'type'");
-  std::string ty = type->get<std::string>();
-  if (ty == "activation")
-    tr.type = TimelineTrackType::Activation;
-  else if (ty == "animation")
-    tr.type = TimelineTrackType::Animation;
-  else if (ty == "signal")
-    tr.type = TimelineTrackType::Signal;
-  else
-    return r.Fail(where, "unknown type '" + ty + "' (activation, animation or signal)");
-  for (auto [key, dst] : {std::pair{"path", &tr.path}, std::pair{"name", &tr.name}}) {
-    auto it = tj.find(key);
-    if (it == tj.end()) continue;
-    if (!it->is_string()) return r.Fail(where, std::string("'") + key + "' must be a string");
-    *dst = it->get<std::string>();
-  }
-  if (auto m = tj.find("muted"); m != tj.end()) {
-    if (!m->is_boolean()) return r.Fail(where, "'muted' must be true or false");
-    tr.muted = m->get<bool>();
-  }
-  if (auto p = tj.find("postPlayback"); p != tj.end()) {
-    static const std::pair<const char*, ActivationPostPlayback> kNames[] = {
-        {"leaveAsIs", ActivationPostPlayback::LeaveAsIs},
-        {"active", ActivationPostPlayback::Active},
-        {"inactive", ActivationPostPlayback::Inactive},
-        {"revert", ActivationPostPlayback::Revert}};
-    bool found = false;
-    for (auto& [n, v] : kNames)
-      if (p->is_string() && p->get<std::string>() == n) tr.postPlayback = v, found = true;
-    if (!found) return r.Fail(where, "'postPlayback' must be leaveAsIs, active, inactive or revert");
-  }
+  static const std::pair<const char*, TimelineTrackType> kTypes[] = {{"activation", TimelineTrackType::Activation},
+                                                                     {"animation", TimelineTrackType::Animation},
+                                                                     {"signal", TimelineTrackType::Signal}};
+  if (!r.Name(tj, "type", tr.type, kTypes, where, true)) return false;
+  if (!r.String(tj, "path", tr.path, where) || !r.String(tj, "name", tr.name, where) ||
+      !r.Bool(tj, "muted", tr.muted, where))
+    return false;
+  static const std::pair<const char*, ActivationPostPlayback> kPostPlayback[] = {
+      {"leaveAsIs", ActivationPostPlayback::LeaveAsIs},
+      {"active", ActivationPostPlayback::Active},
+      {"inactive", ActivationPostPlayback::Inactive},
+      {"revert", ActivationPostPlayback::Revert}};
+  if (!r.Name(tj, "postPlayback", tr.postPlayback, kPostPlayback, where)) return false;
 
   if (tr.type == TimelineTrackType::Signal) {
     auto es = tj.find("events");
@@ -77,15 +40,12 @@ bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& 
       std::string w = where + " event " + std::to_string(i);
       if (!e.is_object()) return r.Fail(w, "must be an object");
       TimelineSignal s;
-      if (!r.Number(e, "time", s.time, w, true)) return false;
+      if (!r.NonNegative(e, "time", s.time, w, true)) return false;
       auto f = e.find("function");
       if (f == e.end() || !f->is_string() || f->get<std::string>().empty()) return r.Fail(w, "needs a 'function'");
       s.function = f->get<std::string>();
       if (auto a = e.find("arg"); a != e.end()) s.arg = a->is_string() ? a->get<std::string>() : a->dump();
-      if (auto ro = e.find("retroactive"); ro != e.end()) {
-        if (!ro->is_boolean()) return r.Fail(w, "'retroactive' must be true or false");
-        s.retroactive = ro->get<bool>();
-      }
+      if (!r.Bool(e, "retroactive", s.retroactive, w)) return false;
       tr.signals.push_back(std::move(s));
     }
     std::stable_sort(tr.signals.begin(), tr.signals.end(),
@@ -100,14 +60,14 @@ bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& 
     std::string w = where + " clip " + std::to_string(i);
     if (!c.is_object()) return r.Fail(w, "must be an object");
     TimelineClip tc;
-    if (!r.Number(c, "start", tc.start, w, true)) return false;
+    if (!r.NonNegative(c, "start", tc.start, w, true)) return false;
     if (tr.type == TimelineTrackType::Activation) {
       double end = -1;
       if (c.contains("end")) {
-        if (!r.Number(c, "end", end, w)) return false;
+        if (!r.NonNegative(c, "end", end, w)) return false;
         if (end < tc.start) return r.Fail(w, "'end' is before 'start'");
         tc.duration = end - tc.start;
-      } else if (!r.Number(c, "duration", tc.duration, w, true)) {
+      } else if (!r.NonNegative(c, "duration", tc.duration, w, true)) {
         return false;
       }
     } else {
@@ -117,13 +77,12 @@ bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& 
         tc.clip = AnimationClip::Load(clip->get<std::string>());
         if (!tc.clip) {
           // One broken clip leaves a gap in the story rather than no story.
-          Log::Error("Timeline ", r.file, ": ", w, ": cannot load clip '", clip->get<std::string>(), "'");
+          Log::Error("Timeline ", r.file(), ": ", w, ": cannot load clip '", clip->get<std::string>(), "'");
           continue;
         }
       } else if (clip->is_object()) {
-        std::string err;
-        tc.clip = AnimationClip::FromJson(*clip, r.file + "#" + w, err);
-        if (!tc.clip) return r.Fail(w, err);
+        tc.clip = AnimationClip::Read(*clip, r.file() + "#" + w, r, w);
+        if (!tc.clip) return false;
       } else {
         return r.Fail(w, "'clip' must be a path or an inline clip");
       }
@@ -131,9 +90,9 @@ bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& 
         if (!s->is_number() || !(s->get<float>() > 0)) return r.Fail(w, "'speed' must be a number > 0");
         tc.speed = s->get<float>();
       }
-      if (!r.Number(c, "clipIn", tc.clipIn, w)) return false;
+      if (!r.NonNegative(c, "clipIn", tc.clipIn, w)) return false;
       tc.duration = std::max(0.0, (tc.clip->length - tc.clipIn) / tc.speed);
-      if (!r.Number(c, "duration", tc.duration, w)) return false;
+      if (!r.NonNegative(c, "duration", tc.duration, w)) return false;
     }
     tr.clips.push_back(std::move(tc));
   }
@@ -142,22 +101,14 @@ bool ReadTrack(const Json& tj, TimelineTrack& tr, Reader& r, const std::string& 
   return true;
 }
 
-std::shared_ptr<TimelineAsset> ParseTimeline(const std::string& text, const std::string& path, std::string& error) {
-  Reader r{path, {}};
-  Json j = Json::parse(text, nullptr, false);
-  auto fail = [&]() -> std::shared_ptr<TimelineAsset> {
-    error = r.error;
-    return nullptr;
-  };
-  if (j.is_discarded()) return r.Fail("file", "not valid JSON"), fail();
-  if (!j.is_object()) return r.Fail("file", "a timeline must be a JSON object"), fail();
+std::shared_ptr<TimelineAsset> ReadTimeline(FileReader& r, const Json& j) {
   auto tl = std::make_shared<TimelineAsset>();
-  tl->path = path;
+  tl->path = r.file();
   if (auto ts = j.find("tracks"); ts != j.end()) {
-    if (!ts->is_array()) return r.Fail("tracks", "must be an array"), fail();
+    if (!ts->is_array()) return r.Fail("tracks", "must be an array"), nullptr;
     for (size_t i = 0; i < ts->size(); ++i) {
       TimelineTrack tr;
-      if (!ReadTrack((*ts)[i], tr, r, "track " + std::to_string(i))) return fail();
+      if (!ReadTrack((*ts)[i], tr, r, "track " + std::to_string(i))) return nullptr;
       tl->tracks.push_back(std::move(tr));
     }
   }
@@ -167,7 +118,7 @@ std::shared_ptr<TimelineAsset> ParseTimeline(const std::string& text, const std:
     for (auto& s : t.signals) end = std::max(end, s.time);
   }
   tl->duration = end;
-  if (!r.Number(j, "duration", tl->duration, "file")) return fail();
+  if (!r.NonNegative(j, "duration", tl->duration, "")) return nullptr;
   return tl;
 }
 
@@ -180,12 +131,7 @@ bool Contains(const TimelineClip& c, double t, double duration) {
 
 std::shared_ptr<TimelineAsset> TimelineAsset::Parse(const std::string& text, const std::string& path,
                                                     std::string& error) {
-  try {
-    return ParseTimeline(text, path, error);
-  } catch (const nlohmann::json::exception& e) {  // a value of the wrong kind deep inside
-    error = path + ": " + e.what();
-    return nullptr;
-  }
+  return ReadJsonFile<TimelineAsset>(text, path, "a timeline", error, ReadTimeline);
 }
 
 std::shared_ptr<TimelineAsset> TimelineAsset::Load(const std::string& path) {
@@ -488,15 +434,7 @@ void PlayableDirector::Awake() {
 
 void PlayableDirector::OnEnable() { anim::AnimationSystem::Get()->Add(this); }
 
-static const bool kTimelineLoader = [] {
-  Resources::RegisterLoader<TimelineAsset>({".timeline"}, [](const std::string& p, const std::string& bytes) {
-    std::string err;
-    auto t = TimelineAsset::Parse(bytes, p, err);
-    if (!t) Log::Error("Timeline: ", err);
-    return t;
-  });
-  return true;
-}();
+static const bool kTimelineLoader = (RegisterFileLoader<TimelineAsset>({".timeline"}, "timeline"), true);
 
 static ib::RegisterComponent<PlayableDirector> regDirector("PlayableDirector", [](auto& f) {
   f.Field("playableAsset", &PlayableDirector::playableAsset);

@@ -145,15 +145,37 @@ TEST_F(Prefabs, BrokenFilesAreErrorsNamingFileObjectAndField) {
       {"missing nested prefab", R"({ "name": "a", "children": [{ "prefab": "none" }] })", "cannot load prefab 'none'"},
       {"bad hex colour", R"({ "name": "a", "components": [{ "type": "TestWalker", "tint": "#GG0000" }] })",
        "bad hex colour"},
+      {"not an object", "[1, 2]", "a prefab must be a JSON object"},
+      {"contains itself", R"({ "name": "a", "children": [{ "prefab": "levels/bad" }] })",
+       "cannot contain itself: levels/bad.prefab -> levels/bad.prefab"},
+      {"loop through another file", R"({ "name": "a", "children": [{ "prefab": "loop/b" }] })",
+       "cannot contain itself: levels/bad.prefab -> loop/b.prefab -> levels/bad.prefab"},
+      {"loop further in", R"({ "name": "a", "children": [{ "prefab": "loop/c" }] })",
+       "levels/bad.prefab -> loop/c.prefab -> loop/d.prefab -> loop/c.prefab"},
+      {"nested too deep", R"({ "name": "a", "children": [{ "prefab": "deep/0" }] })", "nested more than 16 deep"},
   };
+  // Nested files for the loops; the file under test is itself loadable by name.
+  auto nest = [&](const std::string& file, const std::string& inner) {
+    files[file + ".prefab"] = R"({ "name": "n", "children": [{ "prefab": ")" + inner + R"(" }] })";
+  };
+  nest("loop/b", "levels/bad");
+  nest("loop/c", "loop/d");
+  nest("loop/d", "loop/c");
+  for (int i = 0; i < 19; ++i) nest("deep/" + std::to_string(i), "deep/" + std::to_string(i + 1));
+  files["deep/19.prefab"] = R"({ "name": "last" })";
   LogCapture quiet;
   for (const BrokenCase& c : cases) {
+    files["levels/bad.prefab"] = c.text;
+    Resources::ClearCache();
     std::string err;
     auto p = Prefab::Parse(c.text, "levels/bad.prefab", err);
     EXPECT_FALSE(p) << c.what;
     EXPECT_NE(err.find(c.mustSay), std::string::npos) << c.what << ": " << err;
     EXPECT_NE(err.find("levels/bad.prefab"), std::string::npos) << c.what << ": " << err;
   }
+  std::string err;
+  EXPECT_TRUE(Prefab::Parse(R"({ "name": "a", "children": [{ "prefab": "deep/10" }] })", "levels/ok.prefab", err))
+      << "a broken load leaves nothing behind, and ten levels of nesting are fine: " << err;
 }
 
 TEST_F(Prefabs, LoadThroughResourcesLogsAndGivesNull) {

@@ -117,7 +117,7 @@ TEST(AnimController, RejectsBadFilesNamingThePlace) {
       {"[]", "a controller must be a JSON object"},
       {R"({"layers": []})", "layers: must be a non-empty array"},
       {R"({"parameters": [{"name": "x", "type": "vector"}], "layers": [{"states": [{"name": "a"}]}]})",
-       "parameter 'x': unknown type 'vector'"},
+       "parameter 'x': 'type' must be float, int, bool or trigger, not 'vector'"},
       {R"({"parameters": [{"name": "x"}, {"name": "x"}], "layers": [{"states": [{"name": "a"}]}]})", "declared twice"},
       {R"({"layers": [{"states": [{"name": "a"}, {"name": "a"}]}]})", "state 'a': declared twice"},
       {layer(R"(, "transitions": [{"from": "a", "to": "zzz", "conditions": [{"parameter": "t"}]}])"), "no state 'zzz'"},

@@ -69,8 +69,8 @@ TEST_F(AssetsTest, BrokenMaterialFilesNameTheFileAndKey) {
       {R"({"floats": {"_a": "one"}})", "floats._a"},
       {R"({"texture": "missing.png"})", "key 'texture'"},
       {R"({"colour": {}})", "unknown key"},
-      {R"([1, 2])", "not a JSON object"},
-      {"{broken", "not a JSON object"},
+      {R"([1, 2])", "a material must be a JSON object"},
+      {"{broken", "not valid JSON"},
   };
   for (auto& c : cases) {
     std::string err;

@@ -246,7 +246,7 @@ TEST(TimelineFile, RejectsBadFilesNamingThePlace) {
   const std::string cases[][2] = {
       {"nope", "not valid JSON"},
       {R"({"tracks": {}})", "tracks: must be an array"},
-      {R"({"tracks": [{"type": "audio"}]})", "track 0: unknown type 'audio'"},
+      {R"({"tracks": [{"type": "audio"}]})", "track 0: 'type' must be activation, animation or signal, not 'audio'"},
       {R"({"tracks": [{"type": "activation", "clips": [{"start": 2, "end": 1}]}]})", "'end' is before 'start'"},
       {R"({"tracks": [{"type": "activation", "clips": [{"end": 1}]}]})", "missing 'start'"},
       {R"({"tracks": [{"type": "activation", "clips": [], "postPlayback": "maybe"}]})", "'postPlayback'"},

@@ -84,6 +84,17 @@ TEST_F(PackedAssets, PackerWritesTheBundlesTheManifestAndThePackage) {
     EXPECT_EQ(ReadFile(out_ + "/" + f), ReadFile(again + "/" + f)) << f;
 }
 
+TEST_F(PackedAssets, JsonNestedTooDeepToScanFailsThePackAndKeepsTheLastOne) {
+  const std::string manifest = ReadFile(out_ + "/streamingassets.assetbundle");
+  const int depth = 200000;  // far past what the stack would hold walking it
+  WriteFile(assets_ + "/levels/chapter1/deep.prefab",
+            R"({"name": "deep", "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  EXPECT_NE(Pack(assets_, out_), 0);
+  EXPECT_NE(ReadFile(dir_ / "pack.log").find("levels/chapter1/deep.prefab nests JSON deeper than"), std::string::npos)
+      << ReadFile(dir_ / "pack.log");
+  EXPECT_EQ(ReadFile(out_ + "/streamingassets.assetbundle"), manifest);
+}
+
 TEST_F(PackedAssets, StartUpLoadsShadersAndResourcesAndReadsAssetsNow) {
   AssetBundleManager m(out_);
   LogCapture log;

@@ -36,6 +36,7 @@
 
 namespace ib {
 
+class FileReader;
 class GameObject;
 
 enum class CurveInterpolation { Linear, Step, Smooth };
@@ -75,8 +76,10 @@ class AnimationClip {
   std::vector<AnimationCurve> curves;
   std::vector<AnimationEvent> events;  // sorted by time
 
-  /// Reads a clip from a parsed JSON value; null with `error` naming the path and field on bad data.
-  static std::shared_ptr<AnimationClip> FromJson(const nlohmann::json& j, const std::string& path, std::string& error);
+  /// Reads a clip from a parsed JSON value (a file, or a clip written inline in
+  /// another file at `where`); null after `r` is told the place and field.
+  static std::shared_ptr<AnimationClip> Read(const nlohmann::json& j, const std::string& path, FileReader& r,
+                                             const std::string& where);
   static std::shared_ptr<AnimationClip> Parse(const std::string& text, const std::string& path, std::string& error);
   /// Through Resources (cached); logs errors and gives null.
   static std::shared_ptr<AnimationClip> Load(const std::string& path);

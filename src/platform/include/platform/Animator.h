@@ -110,8 +110,7 @@ class AnimatorController {
   int FindParameter(int hash) const;
 
  private:
-  static std::shared_ptr<AnimatorController> ParseImpl(const std::string& text, const std::string& path,
-                                                       std::string& error);
+  friend class ControllerReader;
   std::unordered_map<int, int> paramByHash_;
 };
 

@@ -1,0 +1,330 @@
+// The physics world: touching pairs and the dispatch of their events.
+#include "World.h"
+
+#include <algorithm>
+
+namespace ib::physics {
+namespace {
+
+uint64_t PairKey(unsigned a, unsigned b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+}  // namespace
+
+Pair* World::Lookup(uint64_t key) {
+  auto it = pairIndex_.find(key);
+  return it == pairIndex_.end() ? nullptr : &pairs_[it->second];
+}
+
+const Pair* World::FindPair(const Collider2D* a, const Collider2D* b) const {
+  if (!a || !b || !a->attached_ || !b->attached_) return nullptr;
+  auto it = pairIndex_.find(PairKey(a->serial_, b->serial_));
+  return it == pairIndex_.end() ? nullptr : &pairs_[it->second];
+}
+
+int World::touchingPairs() const {
+  int n = 0;
+  for (const Pair& p : pairs_) n += p.alive && p.touching > 0;
+  return n;
+}
+
+Pair* World::GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixture* fb) {
+  if (a->serial_ > b->serial_) {
+    std::swap(a, b);
+    std::swap(fa, fb);
+  }
+  uint64_t key = PairKey(a->serial_, b->serial_);
+  if (Pair* p = Lookup(key)) return p;
+  uint32_t slot;
+  if (!freePairs_.empty()) {
+    slot = freePairs_.back();
+    freePairs_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(pairs_.size());
+    pairs_.emplace_back();
+  }
+  Pair& p = pairs_[slot];
+  p.a = a;
+  p.b = b;
+  p.bodyA = fa->GetBody();
+  p.bodyB = fb->GetBody();
+  p.rbA = a->attachedBody_;
+  p.rbB = b->attachedBody_;
+  p.hearA = a->hearSlot_;
+  p.hearB = b->hearSlot_;
+  p.key = key;
+  p.serial = nextPairSerial_++;
+  p.touching = 0;
+  p.alive = true;
+  p.entered = false;
+  p.trigger = fa->IsSensor() || fb->IsSensor();
+  triggerPairs_ += p.trigger;
+  p.enterStep = 0;
+  p.enterRelative = {};
+  p.contacts.clear();
+  pairIndex_[key] = slot;
+  return &p;
+}
+
+void World::RemovePair(Pair* p) {
+  triggerPairs_ -= p->trigger;
+  p->alive = false;
+  p->contacts.clear();
+  auto it = pairIndex_.find(p->key);
+  if (it != pairIndex_.end()) {
+    freePairs_.push_back(it->second);
+    pairIndex_.erase(it);
+  }
+}
+
+void World::BeginContact(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  Collider2D* ca = ColliderOf(fa);
+  Collider2D* cb = ColliderOf(fb);
+  if (!ca || !cb) return;
+  Pair* p = GetOrMakePair(ca, cb, fa, fb);
+  p->contacts.push_back(contact);
+  if (p->touching++ == 0) {
+    const b2Vec2& va = p->bodyA->GetLinearVelocity();
+    const b2Vec2& vb = p->bodyB->GetLinearVelocity();
+    p->enterRelative = {vb.x - va.x, vb.y - va.y};
+    (p->trigger ? triggerEvents_ : collisionEvents_).push_back({p->key, p->serial, Enter});
+  }
+}
+
+void World::EndContact(b2Contact* contact) {
+  Collider2D* ca = ColliderOf(contact->GetFixtureA());
+  Collider2D* cb = ColliderOf(contact->GetFixtureB());
+  if (!ca || !cb) return;
+  Pair* p = Lookup(PairKey(ca->serial_, cb->serial_));
+  if (!p) return;
+  auto it = std::find(p->contacts.begin(), p->contacts.end(), contact);
+  if (it == p->contacts.end()) return;
+  *it = p->contacts.back();
+  p->contacts.pop_back();
+  if (--p->touching == 0) {
+    Event e{p->key, p->serial, Exit};
+    if (inStep_)
+      (p->trigger ? triggerEvents_ : collisionEvents_).push_back(e);
+    else
+      immediate_.push_back(e);
+  }
+}
+
+bool World::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
+  Collider2D* ca = ColliderOf(fa);
+  Collider2D* cb = ColliderOf(fb);
+  if (!ca || !cb) return true;
+  return !ignore[ca->builtLayer_][cb->builtLayer_];
+}
+
+void World::FlushImmediate() {
+  if (flushing_ || immediate_.empty()) return;
+  flushing_ = true;
+  ++dispatchDepth_;
+  for (size_t i = 0; i < immediate_.size(); ++i) {
+    Event e = immediate_[i];
+    Pair* p = Lookup(e.key);
+    if (!p || p->serial != e.serial || p->touching > 0) continue;
+    FinishDeliveriesOf(p);
+    if (p->entered) Deliver(p, Exit);
+    p = Lookup(e.key);
+    if (p && p->serial == e.serial && p->touching == 0) RemovePair(p);
+  }
+  immediate_.clear();
+  flushing_ = false;
+  if (--dispatchDepth_ == 0) destroyedDuringDispatch_.clear();
+}
+
+void World::DispatchStep() {
+  ++dispatchDepth_;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool trigger = pass == 0;
+    std::vector<Event>& queue = trigger ? triggerEvents_ : collisionEvents_;
+    for (size_t i = 0; i < queue.size(); ++i) DeliverQueued(queue[i]);
+    queue.clear();
+    const size_t n = trigger && triggerPairs_ == 0 ? 0 : pairs_.size();
+    const unsigned stayBit = 1u << (trigger ? kTriggerStay : kCollisionStay);
+    for (size_t i = 0; i < n; ++i) {
+      Pair& p = pairs_[i];
+      if (!p.alive || p.trigger != trigger || !p.entered || p.touching <= 0 || p.enterStep == step_) continue;
+      // Nobody on either side listens for stays: the usual case, decided without a call.
+      const Hears& ha = hears_[p.hearA];
+      const Hears& hb = hears_[p.hearB];
+      if (ha.step == step_ && hb.step == step_ && !((ha.own | ha.body | hb.own | hb.body) & stayBit)) continue;
+      if (!p.bodyA->IsAwake() && !p.bodyB->IsAwake()) continue;
+      Deliver(&p, Stay);
+    }
+  }
+  if (--dispatchDepth_ == 0) destroyedDuringDispatch_.clear();
+}
+
+void World::DeliverQueued(const Event& e) {
+  Pair* p = Lookup(e.key);
+  if (!p || p->serial != e.serial) return;
+  if (e.kind == Enter) {
+    if (p->entered) return;
+    p->entered = true;
+    p->enterStep = step_;
+    Deliver(p, Enter);
+    return;
+  }
+  if (p->touching > 0) return;  // still touching through another piece
+  if (p->entered) Deliver(p, Exit);
+  p = Lookup(e.key);
+  if (p && p->serial == e.serial && p->touching == 0) RemovePair(p);
+}
+
+bool World::Gone(GameObject* const* watch, int n) const {
+  for (GameObject* d : destroyedDuringDispatch_)
+    for (int i = 0; i < n; ++i)
+      if (watch[i] == d) return true;
+  return false;
+}
+
+void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const {
+  Collider2D* own = sideA ? p->a : p->b;
+  Collider2D* other = sideA ? p->b : p->a;
+  out.collider = other;
+  out.otherCollider = own;
+  Rigidbody2D* otherBody = sideA ? p->rbB : p->rbA;
+  out.rigidbody = otherBody;
+  out.otherRigidbody = sideA ? p->rbA : p->rbB;
+  out.gameObject = otherBody ? otherBody->gameObject() : other->gameObject();
+  out.contacts.clear();
+  Vector2 rel = p->enterRelative;
+  if (kind == Stay) {
+    const b2Vec2& va = p->bodyA->GetLinearVelocity();
+    const b2Vec2& vb = p->bodyB->GetLinearVelocity();
+    rel = {vb.x - va.x, vb.y - va.y};
+    p->enterRelative = rel;  // the last known, for the exit
+  }
+  out.relativeVelocity = sideA ? rel : -rel;
+  if (kind == Exit) return;
+  for (b2Contact* k : p->contacts) {
+    b2WorldManifold wm;
+    k->GetWorldManifold(&wm);
+    int count = k->GetManifold()->pointCount;
+    // The manifold's normal points from its fixture A to B; ours from the other collider to the receiver.
+    bool ownIsA = ColliderOf(k->GetFixtureA()) == own;
+    Vector2 n = ownIsA ? Vector2{-wm.normal.x, -wm.normal.y} : Vector2{wm.normal.x, wm.normal.y};
+    for (int i = 0; i < count; ++i) out.contacts.push_back({{wm.points[i].x, wm.points[i].y}, n, other, own});
+  }
+}
+
+void World::Deliver(Pair* p, EventKind kind) {
+  const Callback callback =
+      static_cast<Callback>((p->trigger ? kTriggerEnter : kCollisionEnter) + static_cast<int>(kind));
+  const unsigned bit = 1u << callback;
+  // Most pairs have no receiver that implements the callback (two strokes
+  // resting on each other): nothing to build, nothing to call. Stays use what
+  // the receivers implemented when the step began; enters and exits look
+  // again, for components added since.
+  bool skip[4] = {false, false, false, false};
+  if (kind == Stay) {
+    const Hears& ha = hears_[p->hearA].step == step_ ? hears_[p->hearA] : HearMask(p->a);
+    const Hears& hb = hears_[p->hearB].step == step_ ? hears_[p->hearB] : HearMask(p->b);
+    if (!((ha.own | ha.body | hb.own | hb.body) & bit)) return;
+    skip[0] = !(ha.own & bit);
+    skip[1] = !(ha.body & bit);
+    skip[2] = !(hb.own & bit);
+    skip[3] = !(hb.body & bit);
+  }
+  // Receivers: each collider's object, then its body's object where that
+  // differs (as they were when the pair began: a collider leaving the world
+  // has already left its body when its exits go out).
+  Delivery d;
+  d.p = p;
+  d.serial = p->serial;
+  d.kind = kind;
+  d.targets[0] = p->a->gameObject();
+  d.targets[1] = p->rbA && p->rbA->gameObject() != d.targets[0] ? p->rbA->gameObject() : nullptr;
+  d.targets[2] = p->b->gameObject();
+  d.targets[3] = p->rbB && p->rbB->gameObject() != d.targets[2] ? p->rbB->gameObject() : nullptr;
+  d.others[0] = d.others[1] = p->b;
+  d.others[2] = d.others[3] = p->a;
+  d.trigger = p->trigger;
+  d.callback = callback;
+  if (kind != Stay) {
+    const Overrides& overrides = Overrides::Get();
+    bool heard = false;
+    for (int t = 0; t < 4 && !heard; ++t)
+      if (GameObject* go = d.targets[t])
+        for (const auto& c : go->components())
+          if (overrides.Has(c.get(), callback)) {
+            heard = true;
+            break;
+          }
+    if (!heard) return;
+  }
+  for (int t = 0; t < 4; ++t) d.skip[t] = skip[t];
+  if (!d.trigger) {
+    while (collisionPool_.size() <= deliveries_.size()) collisionPool_.push_back(std::make_unique<Collision2D>());
+    d.col = collisionPool_[deliveries_.size()].get();
+    FillCollision(p, true, kind, *d.col);
+  }
+  deliveries_.push_back(&d);
+  Run(d);
+  deliveries_.pop_back();
+}
+
+void World::Run(Delivery& d) {
+  const Overrides& overrides = Overrides::Get();
+  GameObject* watch[4];
+  for (int i = 0; i < 4; ++i) watch[i] = d.targets[i] ? d.targets[i] : d.targets[i & 2];
+  while (!d.done && d.target < 4) {
+    GameObject* go = d.targets[d.target];
+    if (!go || d.skip[d.target] || d.component >= go->components().size()) {
+      ++d.target;
+      d.component = 0;
+      continue;
+    }
+    if (!d.trigger && d.target >= 2 && !d.flipped) {
+      // The same contact seen from the other side.
+      Collision2D& col = *d.col;
+      std::swap(col.collider, col.otherCollider);
+      std::swap(col.rigidbody, col.otherRigidbody);
+      col.gameObject = d.p->rbA ? d.p->rbA->gameObject() : d.targets[0];
+      col.relativeVelocity = -col.relativeVelocity;
+      for (ContactPoint2D& cp : col.contacts) {
+        std::swap(cp.collider, cp.otherCollider);
+        cp.normal = -cp.normal;
+      }
+      d.flipped = true;
+    }
+    Component* c = go->components()[d.component++].get();
+    if (!overrides.Has(c, d.callback)) continue;
+    size_t destroyedBefore = destroyedDuringDispatch_.size();
+    Collider2D* other = d.others[d.target];
+    if (d.trigger) {
+      if (d.kind == Enter)
+        c->OnTriggerEnter2D(other);
+      else if (d.kind == Stay)
+        c->OnTriggerStay2D(other);
+      else
+        c->OnTriggerExit2D(other);
+    } else {
+      if (d.kind == Enter)
+        c->OnCollisionEnter2D(*d.col);
+      else if (d.kind == Stay)
+        c->OnCollisionStay2D(*d.col);
+      else
+        c->OnCollisionExit2D(*d.col);
+    }
+    if (destroyedDuringDispatch_.size() != destroyedBefore && Gone(watch, 4)) break;
+  }
+  d.done = true;
+}
+
+void World::FinishDeliveriesOf(const Pair* p) {
+  // A callback is taking this pair out of the world while its enter or stay
+  // is under way: the remaining receivers get it first, so that every
+  // receiver hears the exit after the enter.
+  for (Delivery* d : deliveries_)
+    if (d->p == p && d->serial == p->serial && !d->done && d->kind != Exit) Run(*d);
+}
+
+}  // namespace ib::physics

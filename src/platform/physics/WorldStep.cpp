@@ -1,0 +1,223 @@
+// The physics world: the step, joints and forces.
+#include "World.h"
+
+#include <algorithm>
+
+#include "JointBuild.h"
+#include "platform/Log.h"
+
+namespace ib::physics {
+
+void World::PullTransforms(bool allColliders) {
+  Scope scope(this);
+  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(bodies_[i], allColliders);
+  for (size_t i = 0; i < statics_.size(); ++i) SyncStatic(statics_[i]);
+}
+
+void World::PrepareMoves(float dt) {
+  for (Rigidbody2D* rb : moving_) {
+    b2Body* b = rb->body_;
+    if (!b) continue;
+    b2Vec2 p = b->GetPosition();
+    float a = b->GetAngle();
+    b2Vec2 tp = rb->moveTarget_ ? b2Vec2(rb->movePosition_.x, rb->movePosition_.y) : p;
+    float ta = rb->rotateTarget_ ? rb->moveRotation_ * kDeg2Rad : a;
+    if (b->GetType() == b2_kinematicBody) {
+      rb->savedVelocity_ = {b->GetLinearVelocity().x, b->GetLinearVelocity().y};
+      rb->savedAngularVelocity_ = b->GetAngularVelocity();
+      rb->restoreVelocity_ = true;
+      b->SetLinearVelocity(b2Vec2((tp.x - p.x) / dt, (tp.y - p.y) / dt));
+      b->SetAngularVelocity((ta - a) / dt);
+    } else {
+      b->SetTransform(tp, ta);
+      if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+      if (rb->frozenIndex_ >= 0) ApplyConstraints(rb);
+    }
+    rb->moveTarget_ = rb->rotateTarget_ = false;
+  }
+}
+
+void World::QueueMove(Rigidbody2D* rb) {
+  if (std::find(moving_.begin(), moving_.end(), rb) == moving_.end()) moving_.push_back(rb);
+}
+
+void World::FinishMoves() {
+  for (Rigidbody2D* rb : moving_) {
+    if (!rb->body_ || !rb->restoreVelocity_) continue;
+    rb->body_->SetLinearVelocity(b2Vec2(rb->savedVelocity_.x, rb->savedVelocity_.y));
+    rb->body_->SetAngularVelocity(rb->savedAngularVelocity_);
+    rb->restoreVelocity_ = false;
+  }
+  moving_.clear();
+}
+
+void World::Step(float dt) {
+  ++step_;
+  ++version_;
+  {
+    Scope scope(this);
+    PullTransforms(false);
+    for (size_t i = 0; i < joints_.size(); ++i) SyncJoint(joints_[i]);
+    for (Rigidbody2D* rb : bodies_) ResolveMass(rb);
+    PrepareMoves(dt);
+    ApplyForces();
+  }
+  inStep_ = true;
+  world_.Step(dt, 8, 3);
+  inStep_ = false;
+  {
+    Scope scope(this);
+    FinishMoves();
+    RestoreFreezes();
+    for (Rigidbody2D* rb : bodies_) {
+      b2Body* b = rb->body_;
+      if (b->GetType() == b2_staticBody) continue;
+      const b2Vec2& p = b->GetPosition();
+      if (p.x != rb->writtenX_ || p.y != rb->writtenY_ || b->GetAngle() != rb->writtenAngle_) WriteBack(rb);
+    }
+  }
+  DispatchStep();
+}
+
+void World::ObjectDestroyed(GameObject* go) {
+  if (dispatchDepth_ > 0) destroyedDuringDispatch_.push_back(go);
+}
+
+void World::AddForce(ConstantForce2D* f) {
+  if (f->worldIndex_ >= 0) return;
+  f->world_ = this;
+  f->worldIndex_ = static_cast<int>(forces_.size());
+  forces_.push_back(f);
+}
+
+void World::RemoveForce(ConstantForce2D* f) { SwapRemove(forces_, f, &ConstantForce2D::worldIndex_); }
+
+void World::ApplyForces() {
+  for (ConstantForce2D* cf : forces_) {
+    Rigidbody2D* rb = cf->GetComponent<Rigidbody2D>();
+    if (!rb) {
+      if (!cf->warned_) Log::Warning("Physics: '", cf->gameObject()->Path(), "': ConstantForce2D needs a Rigidbody2D");
+      cf->warned_ = true;
+      continue;
+    }
+    b2Body* b = rb->body_;
+    if (!b || b->GetType() != b2_dynamicBody) continue;
+    Vector2 f = cf->force;
+    if (cf->relativeForce.x != 0 || cf->relativeForce.y != 0) {
+      b2Vec2 r = b->GetWorldVector(b2Vec2(cf->relativeForce.x, cf->relativeForce.y));
+      f += Vector2{r.x, r.y};
+    }
+    if (!Finite(f) || !Finite(cf->torque)) {
+      if (!cf->warned_) Log::Error("Physics: '", cf->gameObject()->Path(), "': ConstantForce2D is not a finite number");
+      cf->warned_ = true;
+      continue;
+    }
+    if (f.x != 0 || f.y != 0) b->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
+    if (cf->torque != 0) b->ApplyTorque(cf->torque, true);
+  }
+}
+
+void World::AddJoint(Joint2D* j) {
+  j->dirty_ = true;
+  if (j->worldIndex_ >= 0) return;
+  j->world_ = this;
+  j->worldIndex_ = static_cast<int>(joints_.size());
+  joints_.push_back(j);
+}
+
+void World::DestroyJoint(Joint2D* j) {
+  if (j->joint_) {
+    world_.DestroyJoint(j->joint_);
+    j->joint_ = nullptr;
+  }
+}
+
+void World::RemoveJoint(Joint2D* j) {
+  DestroyJoint(j);
+  SwapRemove(joints_, j, &Joint2D::worldIndex_);
+}
+
+void World::SyncJoint(Joint2D* j) {
+  Rigidbody2D* own = j->GetComponent<Rigidbody2D>();
+  Rigidbody2D* other = j->connectedBody.get();
+  b2Body* a = own ? own->body_ : nullptr;
+  b2Body* b = other ? other->body_ : ground_;
+  bool changed = j->dirty_ || j->FieldsChanged() || other != j->builtConnected_ || a != j->builtBodyA_ ||
+                 b != j->builtBodyB_ || j->enableCollision != j->builtCollision_ || j->anchor != j->builtAnchor_ ||
+                 j->connectedAnchor != j->builtConnectedAnchor_ || j->autoConfigureConnectedAnchor != j->builtAuto_;
+  if (!changed && j->joint_) return;
+  DestroyJoint(j);
+  j->dirty_ = true;
+  if (!a || !b || (j->connectedBody.raw() && !other)) return;  // waits for both bodies; none once the other is gone
+  if (a == b) {
+    if (!j->builtConnected_ || j->builtConnected_ != other)
+      Log::Error("Physics: '", j->gameObject()->Path(), "': ", j->type().name, " is connected to its own body");
+    j->builtConnected_ = other;
+    return;
+  }
+  BuildJoint(j);
+}
+
+bool World::BuildJoint(Joint2D* j) {
+  Rigidbody2D* own = j->GetComponent<Rigidbody2D>();
+  Rigidbody2D* other = j->connectedBody.get();
+  b2Body* a = own->body_;
+  b2Body* b = other ? other->body_ : ground_;
+  Affine2 m;
+  float ang;
+  ObjectPose(j->gameObject(), m, ang);
+  Vector2 anchorWorld = m.Apply(j->anchor);
+  Vector2 otherWorld;
+  if (j->autoConfigureConnectedAnchor) {
+    otherWorld = anchorWorld;
+    if (other) {
+      Affine2 om;
+      float oa;
+      ObjectPose(other->gameObject(), om, oa);
+      j->connectedAnchor = om.Inverse().Apply(anchorWorld);
+    } else {
+      j->connectedAnchor = anchorWorld;
+    }
+  } else if (other) {
+    Affine2 om;
+    float oa;
+    ObjectPose(other->gameObject(), om, oa);
+    otherWorld = om.Apply(j->connectedAnchor);
+  } else {
+    otherWorld = j->connectedAnchor;
+  }
+  if (!Finite(anchorWorld) || !Finite(otherWorld)) {
+    Log::Error("Physics: '", j->gameObject()->Path(), "': ", j->type().name, ": an anchor is not a finite number");
+    return false;
+  }
+  b2Vec2 la = a->GetLocalPoint(b2Vec2(anchorWorld.x, anchorWorld.y));
+  b2Vec2 lb = b->GetLocalPoint(b2Vec2(otherWorld.x, otherWorld.y));
+  JointBuild build{&world_, a, b, {la.x, la.y}, {lb.x, lb.y}};
+  if (!j->Build(build)) return false;
+  b2Joint* joint = build.joint;
+  joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(j);
+  j->joint_ = joint;
+  j->dirty_ = false;
+  j->builtConnected_ = other;
+  j->builtBodyA_ = a;
+  j->builtBodyB_ = b;
+  j->builtCollision_ = j->enableCollision;
+  j->builtAnchor_ = j->anchor;
+  j->builtConnectedAnchor_ = j->connectedAnchor;
+  j->builtAuto_ = j->autoConfigureConnectedAnchor;
+  j->RememberFields();
+  return true;
+}
+
+void World::SayGoodbye(b2Joint* joint) {
+  uintptr_t u = joint->GetUserData().pointer;
+  if (u & 1u) {
+    reinterpret_cast<Rigidbody2D*>(u & ~static_cast<uintptr_t>(1))->freezeJoint_ = nullptr;
+  } else if (u) {
+    auto* j = reinterpret_cast<Joint2D*>(u);
+    j->joint_ = nullptr;
+    j->dirty_ = true;
+  }
+}
+
+}  // namespace ib::physics
