@@ -18,6 +18,27 @@ function(ib_layer name)
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  ib_header_check(${name} ${root} DIRS ${arg_DIRS} LINKS ${arg_LINKS})
+endfunction()
+
+# ib_header_check(NAME ROOT DIRS dir... LINKS target...): NAME_headers
+# compiles every header under ROOT/<dir> with ROOT and what LINKS export as
+# its only include paths, so that a header only the layers above include
+# still cannot reach up to them.
+function(ib_header_check name root)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DIRS;LINKS")
+  set(text "")
+  foreach(dir ${arg_DIRS})
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/${dir}/*.h)
+    foreach(h ${headers})
+      string(APPEND text "#include \"${h}\"\n")
+    endforeach()
+  endforeach()
+  set(check ${CMAKE_BINARY_DIR}/header_checks/${name}.cpp)
+  file(CONFIGURE OUTPUT ${check} CONTENT "${text}")
+  add_library(${name}_headers OBJECT ${check})
+  target_include_directories(${name}_headers PRIVATE ${root})
+  target_link_libraries(${name}_headers PRIVATE ${arg_LINKS})
 endfunction()
 
 # ib_test(NAME DIR LIBS...): one test executable from tests/DIR/*.cpp; it
