@@ -78,6 +78,8 @@ class AdmobManager : public Component {
   void HandleRewardBasedVideoRewarded(const ads::Reward& reward);
   /// Handlers of the rewarded video outlive a destroyed manager; they reach it through this.
   std::shared_ptr<AdmobManager*> self_;
+  /// An interstitial still on screen when the next one is requested stays until it closes.
+  std::unique_ptr<ads::InterstitialAd> shownInterstitial_;
 };
 
 }  // namespace ib
