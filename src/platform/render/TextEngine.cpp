@@ -124,6 +124,11 @@ std::vector<TextEngine::Run> TextEngine::Runs(const std::string& line, int size,
   TTF_Font* primary = Primary(face, size);
   if (!primary) return runs;
   int primarySlot = primary == Font(kBody, size) ? kBody : kDisplay;
+  // Both faces cover ASCII: most lines need no look-up per character.
+  if (std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    if (!line.empty()) runs.push_back({primary, primarySlot, line});
+    return runs;
+  }
   const int slots[3] = {primarySlot, kBody, kCjk};
   for (size_t i = 0; i < line.size();) {
     size_t len = std::min(Utf8Len(line[i]), line.size() - i);
@@ -161,12 +166,12 @@ TextBlock TextEngine::Layout(const std::string& utf8, int size, float maxWidth, 
   TextBlock b;
   TTF_Font* f = Primary(face, size);
   if (!f) return b;
-  auto Width = [&](TTF_Font*, const std::string& s) { return this->Width(s, size, face); };
+  auto width = [&](const std::string& s) { return Width(s, size, face); };
   b.fontHeight = static_cast<float>(TTF_FontHeight(f));
   b.lineHeight = static_cast<float>(TTF_FontLineSkip(f)) * (lineSpacing > 0 ? lineSpacing : 1);
   auto push = [&](std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    float w = Width(f, line);
+    float w = width(line);
     b.width = std::max(b.width, w);
     b.lines.push_back({std::move(line), w});
   };
@@ -175,7 +180,7 @@ TextBlock TextEngine::Layout(const std::string& utf8, int size, float maxWidth, 
     size_t nl = utf8.find('\n', start);
     std::string para = utf8.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     if (!para.empty() && para.back() == '\r') para.pop_back();
-    if (maxWidth <= 0 || Width(f, para) <= maxWidth) {
+    if (maxWidth <= 0 || width(para) <= maxWidth) {
       push(para);
     } else {
       // Greedy: take words while they fit; a word wider than the line is cut between characters.
@@ -192,19 +197,19 @@ TextBlock TextEngine::Layout(const std::string& utf8, int size, float maxWidth, 
         }
         j = std::min(j, para.size());
         std::string token = para.substr(i, j - i);
-        if (Width(f, line + token) <= maxWidth) {
+        if (width(line + token) <= maxWidth) {
           line += token;
         } else if (token[0] == ' ') {
           push(line);  // a break swallows the spaces
           line.clear();
-        } else if (!line.empty() && Width(f, token) <= maxWidth) {
+        } else if (!line.empty() && width(token) <= maxWidth) {
           push(line);
           line = token;
         } else {
           for (size_t k = 0; k < token.size();) {
             size_t len = Utf8Len(token[k]);
             std::string ch = token.substr(k, len);
-            if (!line.empty() && Width(f, line + ch) > maxWidth) {
+            if (!line.empty() && width(line + ch) > maxWidth) {
               push(line);
               line.clear();
             }
