@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "PackRules.h"
+#include "SvgRaster.h"
 #include "ZipWriter.h"
 #include "platform/PackageNames.h"
 
@@ -113,6 +114,8 @@ int Run(const Options& opt) {
     return 1;
   }
   std::sort(files.begin(), files.end());
+  std::map<std::string, std::string> drawn;  // sprites rasterised from SVG art
+  if (!ExpandSvgFiles(opt.assets, files, &drawn)) return 1;
 
   std::map<std::string, std::map<std::string, std::string>> bundles;  // bundle -> path -> bytes
   std::map<std::string, std::string> package;                         // entry -> bytes
@@ -122,7 +125,9 @@ int Run(const Options& opt) {
   int failures = 0;
   for (const std::string& rel : files) {
     std::string bytes;
-    if (!ReadFile(fs::path(opt.assets) / rel, &bytes)) {
+    if (auto d = drawn.find(rel); d != drawn.end()) {
+      bytes = std::move(d->second);
+    } else if (!ReadFile(fs::path(opt.assets) / rel, &bytes)) {
       std::fprintf(stderr, "inkbridge-pack: cannot read %s\n", rel.c_str());
       ++failures;
       continue;

@@ -219,12 +219,12 @@ void DrawList::Text(const std::string& utf8, int fontSize, Color color, Rect rec
 void DrawList::Text(const std::string& utf8, Rect rect, const TextStyle& style) {
   if (utf8.empty() || style.color.a <= 0) return;
   auto& te = render::TextEngine::Get();
-  render::TextBlock b = te.Layout(utf8, style.fontSize, style.wrap ? rect.width : 0, style.lineSpacing);
+  render::TextBlock b = te.Layout(utf8, style.fontSize, style.wrap ? rect.width : 0, style.lineSpacing, style.face);
   int a = static_cast<int>(style.alignment);
   int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
   float top = row == 0 ? rect.yMax() : row == 1 ? rect.y + rect.height * 0.5f + b.height * 0.5f : rect.y + b.height;
   for (size_t i = 0; i < b.lines.size(); ++i) {
-    auto tex = te.LineTexture(b.lines[i].text, style.fontSize);
+    auto tex = te.LineTexture(b.lines[i].text, style.fontSize, style.face);
     if (!tex) continue;
     float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
     float x = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - w) * 0.5f : rect.xMax() - w;
@@ -254,13 +254,13 @@ void DrawList::Clear() {
   indices_.clear();
 }
 
-Vector2 MeasureText(const std::string& utf8, int fontSize, float maxWidth, float lineSpacing) {
+Vector2 MeasureText(const std::string& utf8, int fontSize, float maxWidth, float lineSpacing, FontFace face) {
   if (utf8.empty()) return {};
-  render::TextBlock b = render::TextEngine::Get().Layout(utf8, fontSize, maxWidth, lineSpacing);
+  render::TextBlock b = render::TextEngine::Get().Layout(utf8, fontSize, maxWidth, lineSpacing, face);
   return {b.width, b.height};
 }
 
-float TextLineHeight(int fontSize) { return render::TextEngine::Get().LineHeight(fontSize); }
+float TextLineHeight(int fontSize, FontFace face) { return render::TextEngine::Get().LineHeight(fontSize, face); }
 bool TextFontAvailable() { return render::TextEngine::Get().available(); }
 
 // ---- RenderSystem -----------------------------------------------------------

@@ -182,10 +182,20 @@ static const bool kImageLoaders = [] {
       } else if (key == "pixelsPerUnit") {
         if (!v.is_number() || !(v.get<float>() > 0)) return fail(key, "expected a positive number");
         s->pixelsPerUnit = v.get<float>();
+      } else if (key == "border") {
+        if (!v.is_array() || v.size() != 4) return fail(key, "expected [left, bottom, right, top]");
+        float b[4];
+        for (int i = 0; i < 4; ++i) {
+          if (!v[i].is_number() || !(v[i].get<float>() >= 0)) return fail(key, "expected numbers of at least 0");
+          b[i] = v[i].get<float>();
+        }
+        s->borderLeft = b[0], s->borderBottom = b[1], s->borderRight = b[2], s->borderTop = b[3];
       } else {
-        return fail(key, "unknown key (expected rect, pivot, pixelsPerUnit)");
+        return fail(key, "unknown key (expected rect, pivot, pixelsPerUnit, border)");
       }
     }
+    if (s->borderLeft + s->borderRight > s->rect.width || s->borderBottom + s->borderTop > s->rect.height)
+      return fail("border", "wider or taller than the sprite");
     return s;
   });
   return true;

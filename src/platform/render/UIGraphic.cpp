@@ -30,7 +30,8 @@ const std::vector<std::pair<std::string, TextAnchor>> kAnchors = {
 static RegisterComponent<Image> kImageReg("Image", [](auto& f) {
   GraphicFields(f);
   f.Field("sprite", &Image::sprite);
-  f.Enum("type", &Image::type, {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}});
+  f.Enum("type", &Image::type,
+         {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}, {"Sliced", Image::Type::Sliced}});
   f.Field("preserveAspect", &Image::preserveAspect);
   f.Enum("fillMethod", &Image::fillMethod,
          {{"Horizontal", Image::FillMethod::Horizontal},
@@ -45,6 +46,7 @@ static RegisterComponent<Text> kTextReg("Text", [](auto& f) {
   GraphicFields(f);
   f.Field("text", &Text::text);
   f.Field("fontSize", &Text::fontSize);
+  f.Enum("font", &Text::font, {{"Body", FontFace::Body}, {"Display", FontFace::Display}});
   f.Enum("alignment", &Text::alignment, kAnchors);
   f.Enum("horizontalOverflow", &Text::horizontalOverflow,
          {{"Wrap", Text::HorizontalWrap::Wrap}, {"Overflow", Text::HorizontalWrap::Overflow}});
@@ -99,18 +101,25 @@ void Graphic::Populate(const UIDrawContext&) const {}
 
 // ---- Image -----------------------------------------------------------------
 
+namespace {
+
+// Canvas units per texture pixel of a sprite.
+float UnitsPerPixel(const Sprite& s) { return 100.0f / s.pixelsPerUnit; }
+
+}  // namespace
+
 void Image::SetNativeSize() {
   const auto& s = activeSprite();
   if (!s) return;
   RectTransform& rt = UILayout::RectOf(gameObject());
   rt.anchorMax = rt.anchorMin;
-  rt.sizeDelta = {s->rect.width, s->rect.height};
+  rt.sizeDelta = {s->rect.width * UnitsPerPixel(*s), s->rect.height * UnitsPerPixel(*s)};
 }
 
 float Image::PreferredSize(int axis) const {
   const auto& s = activeSprite();
   if (!s) return 0;
-  return axis == 0 ? s->rect.width : s->rect.height;
+  return (axis == 0 ? s->rect.width : s->rect.height) * UnitsPerPixel(*s);
 }
 
 namespace {
@@ -122,6 +131,30 @@ void EmitQuad(const UIDrawContext& ctx, Rect r, Rect uv, Color c, const std::sha
                                {ctx.toScreen.Apply({r.xMax(), r.yMax()}), {uv.xMax(), uv.yMax()}, c},
                                {ctx.toScreen.Apply({r.x, r.yMax()}), {uv.x, uv.yMax()}, c}};
   ctx.out->Triangles(v, {0, 1, 2, 0, 2, 3}, tex);
+}
+
+// Nine quads: corners at the border's size (shrunk evenly when the rectangle
+// is smaller than the borders), edges stretched along, the middle both ways.
+void EmitSliced(const UIDrawContext& ctx, Rect r, const Sprite& s, Color c) {
+  float k = UnitsPerPixel(s);
+  float l = s.borderLeft * k, rt = s.borderRight * k, b = s.borderBottom * k, t = s.borderTop * k;
+  if (l + rt > r.width && l + rt > 0) {
+    float f = r.width / (l + rt);
+    l *= f, rt *= f;
+  }
+  if (b + t > r.height && b + t > 0) {
+    float f = r.height / (b + t);
+    b *= f, t *= f;
+  }
+  Rect uv = s.uvRect();
+  float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
+  float xs[4] = {r.x, r.x + l, r.xMax() - rt, r.xMax()}, ys[4] = {r.y, r.y + b, r.yMax() - t, r.yMax()};
+  float us[4] = {uv.x, uv.x + s.borderLeft / tw, uv.xMax() - s.borderRight / tw, uv.xMax()};
+  float vs[4] = {uv.y, uv.y + s.borderBottom / th, uv.yMax() - s.borderTop / th, uv.yMax()};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      EmitQuad(ctx, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
+               {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}, c, s.texture);
 }
 
 // A point on the edge of the square [-1, 1]^2 in direction `a` (radians).
@@ -140,7 +173,8 @@ void Image::Populate(const UIDrawContext& ctx) const {
   std::shared_ptr<Texture2D> tex = s ? s->texture : nullptr;
   Rect uv = s ? s->uvRect() : Rect{0, 0, 1, 1};
   Rect r = ctx.local;
-  if (preserveAspect && s && s->rect.width > 0 && s->rect.height > 0 && r.width > 0 && r.height > 0) {
+  if (preserveAspect && type != Type::Sliced && s && s->rect.width > 0 && s->rect.height > 0 && r.width > 0 &&
+      r.height > 0) {
     float aspect = s->rect.width / s->rect.height;
     Vector2 pivot = gameObject()->rect() ? gameObject()->rect()->pivot : Vector2{0.5f, 0.5f};
     if (r.width / r.height > aspect) {
@@ -153,8 +187,9 @@ void Image::Populate(const UIDrawContext& ctx) const {
       r.height = h;
     }
   }
+  if (type == Type::Sliced && tex && s->hasBorder()) return EmitSliced(ctx, r, *s, c);
   float amount = Mathf::Clamp01(fillAmount);
-  if (type == Type::Simple || amount >= 1) return EmitQuad(ctx, r, uv, c, tex);
+  if (type != Type::Filled || amount >= 1) return EmitQuad(ctx, r, uv, c, tex);
   if (amount <= 0) return;
   if (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
     Rect fr = r, fuv = uv;
@@ -198,12 +233,14 @@ void Image::Populate(const UIDrawContext& ctx) const {
 
 // ---- Text ------------------------------------------------------------------
 
-float Text::MeasureWidth(const std::string& s, float size) {
+float Text::MeasureWidth(const std::string& s, float size, FontFace face) {
   if (s.empty()) return 0;
-  return MeasureText(s, std::max(1, static_cast<int>(std::lround(size)))).x;
+  return MeasureText(s, std::max(1, static_cast<int>(std::lround(size))), 0, 1, face).x;
 }
 
-float Text::LineHeight(float size) { return TextLineHeight(std::max(1, static_cast<int>(std::lround(size)))); }
+float Text::LineHeight(float size, FontFace face) {
+  return TextLineHeight(std::max(1, static_cast<int>(std::lround(size))), face);
+}
 
 namespace {
 
@@ -243,7 +280,7 @@ std::string TrimRight(std::string s) {
 }
 
 // Greedy line breaking of one paragraph at `width` (units of `size`).
-void BreakParagraph(const std::string& para, float size, float width, std::vector<std::string>& lines) {
+void BreakParagraph(const std::string& para, float size, FontFace face, float width, std::vector<std::string>& lines) {
   std::string line;
   bool wrapped = false;
   for (const std::string& w : Words(para)) {
@@ -252,7 +289,7 @@ void BreakParagraph(const std::string& para, float size, float width, std::vecto
       continue;
     }
     std::string joined = line + w;
-    if (line.empty() || Text::MeasureWidth(TrimRight(joined), size) <= width) {
+    if (line.empty() || Text::MeasureWidth(TrimRight(joined), size, face) <= width) {
       line = std::move(joined);
     } else {
       lines.push_back(TrimRight(line));
@@ -260,11 +297,11 @@ void BreakParagraph(const std::string& para, float size, float width, std::vecto
       wrapped = true;
     }
     // A word wider than the line is cut between characters.
-    while (Text::MeasureWidth(line, size) > width) {
+    while (Text::MeasureWidth(line, size, face) > width) {
       size_t cut = Utf8Len(static_cast<unsigned char>(line[0]));
       for (size_t i = cut; i < line.size();) {
         size_t n = Utf8Len(static_cast<unsigned char>(line[i]));
-        if (Text::MeasureWidth(line.substr(0, i + n), size) > width) break;
+        if (Text::MeasureWidth(line.substr(0, i + n), size, face) > width) break;
         i += n;
         cut = i;
       }
@@ -277,7 +314,7 @@ void BreakParagraph(const std::string& para, float size, float width, std::vecto
   lines.push_back(TrimRight(line));
 }
 
-std::vector<std::string> BreakLines(const std::string& text, float size, float width, bool wrap) {
+std::vector<std::string> BreakLines(const std::string& text, float size, FontFace face, float width, bool wrap) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (true) {
@@ -285,7 +322,7 @@ std::vector<std::string> BreakLines(const std::string& text, float size, float w
     std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     if (!para.empty() && para.back() == '\r') para.pop_back();
     if (wrap && width > 0)
-      BreakParagraph(para, size, width, lines);
+      BreakParagraph(para, size, face, width, lines);
     else
       lines.push_back(para);
     if (nl == std::string::npos) break;
@@ -299,7 +336,7 @@ std::vector<std::string> BreakLines(const std::string& text, float size, float w
 Text::Layout Text::LayoutIn(Vector2 size) const {
   Layout out;
   bool wrap = horizontalOverflow == HorizontalWrap::Wrap;
-  auto linesAt = [&](int fs) { return BreakLines(text, static_cast<float>(fs), size.x, wrap); };
+  auto linesAt = [&](int fs) { return BreakLines(text, static_cast<float>(fs), font, size.x, wrap); };
   int fs = std::max(fontSize, 1);
   std::vector<std::string> lines;
   if (resizeTextForBestFit) {
@@ -307,17 +344,17 @@ Text::Layout Text::LayoutIn(Vector2 size) const {
     // A size at which a word would be cut in two does not fit either.
     std::vector<std::string> words;
     if (wrap)
-      for (auto& para : BreakLines(text, 1, 0, false))
+      for (auto& para : BreakLines(text, 1, font, 0, false))
         for (auto& w : Words(para))
           if (w[0] != ' ') words.push_back(w);
     auto fits = [&](int s, std::vector<std::string>& ls) {
       for (auto& w : words)
-        if (MeasureWidth(w, static_cast<float>(s)) > size.x + 0.01f) return false;
+        if (MeasureWidth(w, static_cast<float>(s), font) > size.x + 0.01f) return false;
       ls = linesAt(s);
-      if (static_cast<float>(ls.size()) * LineHeight(static_cast<float>(s)) * lineSpacing > size.y + 0.01f)
+      if (static_cast<float>(ls.size()) * LineHeight(static_cast<float>(s), font) * lineSpacing > size.y + 0.01f)
         return false;
       for (auto& l : ls)
-        if (MeasureWidth(l, static_cast<float>(s)) > size.x + 0.01f) return false;
+        if (MeasureWidth(l, static_cast<float>(s), font) > size.x + 0.01f) return false;
       return true;
     };
     int lo = std::max(1, resizeTextMinSize), hi = std::max(lo, resizeTextMaxSize);
@@ -339,7 +376,7 @@ Text::Layout Text::LayoutIn(Vector2 size) const {
     lines = linesAt(fs);
   }
   out.fontSize = fs;
-  out.lineHeight = LineHeight(static_cast<float>(fs)) * lineSpacing;
+  out.lineHeight = LineHeight(static_cast<float>(fs), font) * lineSpacing;
   if (verticalOverflow == VerticalWrap::Truncate && out.lineHeight > 0) {
     // Only whole lines show; the first line always does, so a tight box still reads.
     size_t fit = static_cast<size_t>(std::max(1.0f, std::floor((size.y + 0.5f) / out.lineHeight)));
@@ -350,7 +387,7 @@ Text::Layout Text::LayoutIn(Vector2 size) const {
   out.top = (size.y - static_cast<float>(lines.size()) * out.lineHeight) * row;
   for (auto& l : lines) {
     Line line;
-    line.width = MeasureWidth(l, static_cast<float>(fs));
+    line.width = MeasureWidth(l, static_cast<float>(fs), font);
     line.x = (size.x - line.width) * col;
     line.text = std::move(l);
     out.lines.push_back(std::move(line));
@@ -360,16 +397,16 @@ Text::Layout Text::LayoutIn(Vector2 size) const {
 
 float Text::preferredWidth() const {
   float w = 0;
-  for (auto& l : BreakLines(text, static_cast<float>(fontSize), 0, false))
-    w = std::max(w, MeasureWidth(l, static_cast<float>(fontSize)));
+  for (auto& l : BreakLines(text, static_cast<float>(fontSize), font, 0, false))
+    w = std::max(w, MeasureWidth(l, static_cast<float>(fontSize), font));
   return w;
 }
 
 float Text::preferredHeight() const {
   bool wrap = horizontalOverflow == HorizontalWrap::Wrap;
   float width = UILayout::LocalRect(gameObject()).width;
-  auto lines = BreakLines(text, static_cast<float>(fontSize), width, wrap);
-  return static_cast<float>(lines.size()) * LineHeight(static_cast<float>(fontSize)) * lineSpacing;
+  auto lines = BreakLines(text, static_cast<float>(fontSize), font, width, wrap);
+  return static_cast<float>(lines.size()) * LineHeight(static_cast<float>(fontSize), font) * lineSpacing;
 }
 
 void Text::Populate(const UIDrawContext& ctx) const {
@@ -386,8 +423,13 @@ void Text::Populate(const UIDrawContext& ctx) const {
     if (l.text.empty()) continue;
     // Texts follow their rectangle's position and scale but stay upright.
     Vector2 topLeft = m.Apply({ctx.local.x + l.x, ctx.local.yMax() - lay.top - static_cast<float>(i) * lay.lineHeight});
-    float w = std::max(l.width * scale, MeasureWidth(l.text, static_cast<float>(px))) + 2;
-    ctx.out->Text(l.text, px, c, Rect{topLeft.x, topLeft.y - lh, w, lh}, TextAnchor::UpperLeft, false);
+    float w = std::max(l.width * scale, MeasureWidth(l.text, static_cast<float>(px), font)) + 2;
+    TextStyle st;
+    st.fontSize = px;
+    st.face = font;
+    st.color = c;
+    st.wrap = false;
+    ctx.out->Text(l.text, Rect{topLeft.x, topLeft.y - lh, w, lh}, st);
   }
 }
 

@@ -87,7 +87,8 @@ TEST_F(AssetsTest, BrokenMaterialFilesNameTheFileAndKey) {
 TEST_F(AssetsTest, SpriteSideFileSetsRectPivotAndScale) {
   PixelImage img(8, 4, {0, 0, 1, 1});
   WritePng("art/flower.png", img);
-  Write("art/flower.png.json", R"({"rect": [4, 0, 4, 4], "pivot": [0.5, 0], "pixelsPerUnit": 2})");
+  Write("art/flower.png.json",
+        R"({"rect": [4, 0, 4, 4], "pivot": [0.5, 0], "pixelsPerUnit": 2, "border": [1, 0, 2, 3]})");
   WritePng("art/plain.png", img);
   auto s = Resources::Load<Sprite>("art/flower");
   ASSERT_TRUE(s);
@@ -96,18 +97,31 @@ TEST_F(AssetsTest, SpriteSideFileSetsRectPivotAndScale) {
   EXPECT_EQ(s->localRect(), (Rect{-1, 0, 2, 2}));
   EXPECT_EQ(s->uvRect(), (Rect{0.5f, 0, 0.5f, 1}));
   EXPECT_EQ(s->texture, Resources::Load<Texture2D>("art/flower.png")) << "sprite and texture share the picture";
+  EXPECT_EQ((std::vector<float>{s->borderLeft, s->borderBottom, s->borderRight, s->borderTop}),
+            (std::vector<float>{1, 0, 2, 3}));
   auto plain = Resources::Load<Sprite>("art/plain.png");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->rect, (Rect{0, 0, 8, 4}));
   EXPECT_EQ(plain->pivot, (Vector2{0.5f, 0.5f}));
   EXPECT_FLOAT_EQ(plain->pixelsPerUnit, 100);
+  EXPECT_FALSE(plain->hasBorder());
   // Bad side files and bad pictures are errors.
-  WritePng("art/off.png", img);
-  Write("art/off.png.json", R"({"rect": [6, 0, 4, 4]})");
-  Write("art/junk.png", "definitely not a png");
+  struct Bad {
+    const char* side;
+    const char* why;
+  } bad[] = {{R"({"rect": [6, 0, 4, 4]})", "outside the texture"},
+             {R"({"border": [1, 1, 1]})", "expected [left, bottom, right, top]"},
+             {R"({"border": [1, -1, 1, 1]})", "at least 0"},
+             {R"({"rect": [0, 0, 4, 4], "border": [2, 0, 3, 0]})", "wider or taller than the sprite"}};
   LogCapture log;
-  EXPECT_FALSE(Resources::Load<Sprite>("art/off"));
-  EXPECT_TRUE(log.Has(LogLevel::Error, "outside the texture"));
+  for (const Bad& b : bad) {
+    Resources::ClearCache();
+    WritePng("art/off.png", img);
+    Write("art/off.png.json", b.side);
+    EXPECT_FALSE(Resources::Load<Sprite>("art/off")) << b.side;
+    EXPECT_TRUE(log.Has(LogLevel::Error, b.why)) << b.side;
+  }
+  Write("art/junk.png", "definitely not a png");
   EXPECT_FALSE(Resources::Load<Texture2D>("art/junk"));
   EXPECT_TRUE(log.Has(LogLevel::Error, "art/junk.png"));
 }

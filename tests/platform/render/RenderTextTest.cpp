@@ -1,9 +1,10 @@
 // Text in overlays and in the world, measuring and wrapping, clip
 // rectangles and the order of overlays.
+#include "RenderFixture.h"
 #include "platform/Log.h"
 #include "platform/Sprite.h"
 #include "platform/TextMesh.h"
-#include "RenderFixture.h"
+#include "platform/render/TextEngine.h"
 
 namespace ib::test {
 namespace {
@@ -74,6 +75,36 @@ TEST_F(TextTest, ColourAndUtf8) {
       red += c.r > 0.95f && c.g < 0.1f && c.b < 0.1f;
     }
   EXPECT_GT(red, 150);
+}
+
+TEST_F(TextTest, CharactersAFaceLacksComeFromTheFallbackFonts) {
+  auto& te = render::TextEngine::Get();
+  ASSERT_FALSE(te.FontPath(1).empty()) << "the display face is needed (fonts-comfortaa)";
+  ASSERT_FALSE(te.FontPath(2).empty()) << "the CJK face is needed (fonts-wqy-microhei)";
+  struct Case {
+    FontFace face;
+    std::string line;
+    std::vector<std::pair<int, std::string>> runs;  // font slot, text
+  } cases[] = {
+      {FontFace::Body, "Level 12", {{0, "Level 12"}}},
+      {FontFace::Body, "第3关", {{2, "第"}, {0, "3"}, {2, "关"}}},
+      {FontFace::Display, "Level 第一章 ✓", {{1, "Level "}, {2, "第一章"}, {1, " "}, {0, "✓"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::string>> got;
+    for (auto& r : te.Runs(c.line, 24, c.face)) got.emplace_back(r.slot, r.text);
+    EXPECT_EQ(got, c.runs) << c.line;
+  }
+  // Mixed lines measure and draw as one: the width is the sum of the pieces.
+  float mixed = MeasureText("ab中文", 30).x, ab = MeasureText("ab", 30).x, cjk = MeasureText("中文", 30).x;
+  EXPECT_NEAR(mixed, ab + cjk, 1);
+  TextStyle st;
+  st.fontSize = 30;
+  st.color = Color::black();
+  Rect ink = Ink(Overlay([&](DrawList& d) { d.Text("ab中文", {0, 0, 200, 200}, st); }));
+  EXPECT_NEAR(ink.width, mixed, 4);
+  // The faces differ in shape.
+  EXPECT_NE(MeasureText("Level 25", 30, 0, 1, FontFace::Display).x, MeasureText("Level 25", 30).x);
 }
 
 TEST_F(TextTest, MeasureMatchesDrawingAndWrapsAtTheWidth) {

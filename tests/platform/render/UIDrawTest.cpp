@@ -1,9 +1,9 @@
 // Widgets drawn by the renderer: above the world, faded by groups, sprites
 // the right way up, fills, clipping and text.
+#include "UIFixture.h"
 #include "platform/Camera.h"
 #include "platform/Render.h"
 #include "platform/Sprite.h"
-#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {
@@ -53,6 +53,40 @@ TEST_F(UIDrawTest, ImageDrawsAboveTheWorldAndFadesWithItsGroup) {
   EXPECT_TRUE(PixelIs(Draw(), 320, 568, {0.5f, 0, 0.5f}));
   canvas->SetEnabled(false);
   EXPECT_TRUE(PixelIs(Draw(), 320, 568, kRed));
+}
+
+TEST_F(UIDrawTest, SlicedImageKeepsItsBorderAndNativeSizeFollowsPixelsPerUnit) {
+  // 8 x 8: a 2-pixel green frame around blue.
+  auto tex = std::make_shared<Texture2D>(8, 8, kGreen);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) tex->SetPixel(x, y, kBlue);
+  tex->filter = Texture2D::Filter::Point;
+  struct Case {
+    float ppu;
+    Vector2 size;
+    float frame;  // drawn width of the frame, screen pixels
+  } cases[] = {{100, {200, 100}, 2}, {50, {200, 100}, 4}, {100, {3, 100}, 1.5f}};
+  for (const Case& c : cases) {
+    auto s = Sprite::Create(tex, {0.5f, 0.5f}, c.ppu);
+    s->borderLeft = s->borderBottom = s->borderRight = s->borderTop = 2;
+    GameObject* box = Box("sliced", canvasGo, {0, 0}, c.size);
+    Image* im = box->AddComponent<Image>();
+    im->sprite = s;
+    im->type = Image::Type::Sliced;
+    const PixelImage& img = Draw();
+    int left = static_cast<int>(std::lround(320 - c.size.x / 2));
+    EXPECT_TRUE(PixelIs(img, left, 568, kGreen)) << c.ppu;
+    if (c.size.x > 2 * c.frame + 2) {
+      EXPECT_TRUE(PixelIs(img, left + static_cast<int>(c.frame) - 1, 568, kGreen)) << c.ppu;
+      EXPECT_TRUE(PixelIs(img, left + static_cast<int>(c.frame) + 1, 568, kBlue)) << c.ppu;
+      EXPECT_TRUE(PixelIs(img, 320, 568, kBlue)) << "the middle stretches";
+    } else {
+      EXPECT_TRUE(PixelIs(img, 320, 568 + 40, kGreen)) << "a box narrower than the borders shrinks them";
+    }
+    im->SetNativeSize();
+    EXPECT_EQ(box->rect()->sizeDelta, (Vector2{8 * 100 / c.ppu, 8 * 100 / c.ppu}));
+    engine.DestroyImmediate(box);
+  }
 }
 
 TEST_F(UIDrawTest, SpriteImageKeepsItsOrientationAndAspect) {

@@ -7,6 +7,7 @@
 
 #include "common/TempDir.h"
 #include "platform/AppInfo.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/Package.h"
@@ -258,6 +259,56 @@ TEST_F(PackedAssets, ReadAssetServesBundlesAndPackageOrTheSourceFolder) {
   EXPECT_EQ(ReadAsset("materials/ground.mat"), kGround);
   EXPECT_EQ(AppPackage::ReadResource("tables/mission/ball mission.tab").bytes, "id\tname\n1\tA\n");
   EXPECT_FALSE(FindAsset("../assets/pack.json")) << "stays inside the assets folder";
+}
+
+TEST_F(PackedAssets, SvgArtShipsAsSpritesDrawnAtTwiceItsSize) {
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20" rx="4"/></svg>)";
+  WriteFile(assets_ + "/ui/panel.svg", svg);
+  WriteFile(assets_ + "/ui/panel.svg.json", R"({"border": [4, 5, 6, 7], "pivot": [0.5, 0]})");
+  WriteFile(assets_ + "/ui/icons/dot.svg", svg);
+  ASSERT_EQ(Pack(assets_, out_), 0) << ReadFile(dir_ / "pack.log");
+  AssetBundleManager m(out_);
+  ASSERT_TRUE(m.Initialize());
+  EXPECT_FALSE(m.LoadAsset("level_resources.assetbundle", "ui/panel.svg")) << "the source stays behind";
+  for (const char* png : {"ui/panel.png", "ui/icons/dot.png"}) {
+    auto bytes = m.LoadAsset("level_resources.assetbundle", png);
+    ASSERT_TRUE(bytes) << png;
+    ASSERT_GT(bytes->size(), 24u);
+    ASSERT_EQ(bytes->substr(1, 3), "PNG") << png;
+    auto be32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>((*bytes)[at + i]);
+      return v;
+    };
+    EXPECT_EQ(be32(16), 60u) << png;  // the header's width and height
+    EXPECT_EQ(be32(20), 40u) << png;
+  }
+  auto side = [&](const char* path) {
+    return Json::parse(m.LoadAsset("level_resources.assetbundle", path).value_or("null"), nullptr, false);
+  };
+  EXPECT_EQ(side("ui/panel.png.json"),
+            Json::parse(R"({"border": [8, 10, 12, 14], "pivot": [0.5, 0], "pixelsPerUnit": 200})"));
+  EXPECT_EQ(side("ui/icons/dot.png.json"), Json::parse(R"({"pixelsPerUnit": 200})"));
+
+  // Broken art fails the pack and names the file.
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* named;
+  } cases[] = {{"ui/bad.svg", "<svg><rect", "ui/bad.svg"},
+               {"ui/nosize.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", "ui/nosize.svg"},
+               {"ui/panel.svg.json", R"({"border": [1, 2]})", "ui/panel.svg.json"},
+               {"ui/panel.svg.json", R"({"scale": 3})", "ui/panel.svg.json"},
+               {"ui/icons/dot.png", "png bytes", "ui/icons/dot.svg and ui/icons/dot.png"}};
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string a = d / "assets";
+    fs::copy(assets_, a, fs::copy_options::recursive);
+    WriteFile(a + "/" + c.file, c.bytes);
+    EXPECT_NE(Pack(a, d / "out"), 0) << c.file;
+    EXPECT_NE(ReadFile(dir_ / "pack.log").find(c.named), std::string::npos) << ReadFile(dir_ / "pack.log");
+  }
 }
 
 TEST_F(PackedAssets, TheGamesOwnAssetsPack) {

@@ -40,8 +40,13 @@ struct DrawVertex {
   Color color = Color::white();
 };
 
+/// The type faces: DejaVu Sans for body text, a rounded face for titles and
+/// numbers. Characters a face lacks (Chinese, say) come from fallback fonts.
+enum class FontFace { Body, Display };
+
 struct TextStyle {
   int fontSize = 24;  // pixels
+  FontFace face = FontFace::Body;
   Color color = Color::black();
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;          // break lines at the rectangle's width
@@ -95,9 +100,10 @@ class DrawList {
 
 /// Size in pixels of `utf8` laid out as DrawList::Text lays it out (wrapped
 /// at `maxWidth` when that is above 0).
-Vector2 MeasureText(const std::string& utf8, int fontSize, float maxWidth = 0, float lineSpacing = 1.0f);
+Vector2 MeasureText(const std::string& utf8, int fontSize, float maxWidth = 0, float lineSpacing = 1.0f,
+                    FontFace face = FontFace::Body);
 /// Distance between baselines of two lines at `fontSize`, in pixels.
-float TextLineHeight(int fontSize);
+float TextLineHeight(int fontSize, FontFace face = FontFace::Body);
 /// True when the text font was found (an error is logged once when it is missing).
 bool TextFontAvailable();
 

@@ -51,7 +51,8 @@ class Texture2D {
 /// the texture's bottom-left, `pivot` as a fraction of the rectangle (the
 /// object's origin), `pixelsPerUnit` texture pixels per world unit.
 /// Loaded from "name.png"; an optional "name.png.json" side file sets
-/// {"rect": [x, y, w, h], "pivot": [px, py], "pixelsPerUnit": 100}.
+/// {"rect": [x, y, w, h], "pivot": [px, py], "pixelsPerUnit": 100,
+/// "border": [left, bottom, right, top]}.
 class Sprite {
  public:
   static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
@@ -65,7 +66,11 @@ class Sprite {
   Rect rect;
   Vector2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 100;
+  /// Edges in texture pixels that a sliced image keeps unstretched (corners
+  /// stay whole, edges stretch one way, the middle both).
+  float borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
 
+  bool hasBorder() const { return borderLeft > 0 || borderBottom > 0 || borderRight > 0 || borderTop > 0; }
   /// Size in world units.
   Vector2 size() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
   /// The quad in the object's local space (the pivot at the origin).

@@ -56,10 +56,12 @@ class Graphic : public Component {
   bool fadeSet_ = false;
 };
 
-/// A sprite (or a flat rectangle without one), drawn whole or partly filled.
+/// A sprite (or a flat rectangle without one), drawn whole, partly filled,
+/// or sliced (the sprite's border kept at its own size while the rest
+/// stretches). One canvas unit is one sprite pixel at 100 pixels per unit.
 class Image : public Graphic {
  public:
-  enum class Type { Simple, Filled };
+  enum class Type { Simple, Filled, Sliced };
   enum class FillMethod { Horizontal, Vertical, Radial360 };
 
   std::shared_ptr<Sprite> sprite;
@@ -76,13 +78,13 @@ class Image : public Graphic {
   bool fillClockwise = true;
 
   const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
-  /// Sizes the rectangle to the sprite's pixel size.
+  /// Sizes the rectangle to the sprite's own size.
   void SetNativeSize();
   void Populate(const UIDrawContext& ctx) const override;
   float PreferredSize(int axis) const override;
 };
 
-/// A text in DejaVu Sans: alignment, wrapping, best fit.
+/// A text in the body or the display face: alignment, wrapping, best fit.
 class Text : public Graphic {
  public:
   enum class HorizontalWrap { Wrap, Overflow };
@@ -91,6 +93,7 @@ class Text : public Graphic {
   std::string text;
   /// Size in canvas units (the glyph height of a line is about this).
   int fontSize = 14;
+  FontFace font = FontFace::Body;
   TextAnchor alignment = TextAnchor::UpperLeft;
   HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
   VerticalWrap verticalOverflow = VerticalWrap::Truncate;
@@ -120,9 +123,9 @@ class Text : public Graphic {
   void Populate(const UIDrawContext& ctx) const override;
 
   /// Width of a line of text at a size, in the same units as the size.
-  static float MeasureWidth(const std::string& s, float size);
+  static float MeasureWidth(const std::string& s, float size, FontFace face = FontFace::Body);
   /// Distance between lines at a size (before lineSpacing).
-  static float LineHeight(float size);
+  static float LineHeight(float size, FontFace face = FontFace::Body);
 };
 
 }  // namespace ib
