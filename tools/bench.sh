@@ -13,4 +13,6 @@ for s in tools/figures/*.sh; do
   echo "== $(basename "$s")"
   bash "$s" "$build" || status=1
 done
+# The readers of outside input, fuzzed for longer than the CI's smoke run.
+bash tools/fuzz.sh "${FUZZ_SECONDS:-300}" || status=1
 exit $status

@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   fonts-dejavu-core libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libzip-dev libsqlite3-dev
-  libmd-dev librsvg2-dev fonts-comfortaa fonts-wqy-microhei libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev zipcmp zipmerge ziptool openssl time xvfb xdotool)
+  libmd-dev librsvg2-dev fonts-comfortaa fonts-wqy-microhei libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev zipcmp zipmerge ziptool openssl time xvfb xdotool
+  clang-16 libclang-rt-16-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

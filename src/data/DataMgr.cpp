@@ -293,25 +293,34 @@ bool DataMgr::GetLevelIsUnlocked(int chapIndex, int levelIndex) {
 }
 
 namespace {
-void AddChapterStars(int chap, int& stars, int& most) {
+// Sums in 64 bits; the texts show them clamped to int (a stored star count
+// is whatever the file says).
+void AddChapterStars(int chap, int64_t& stars, int64_t& most) {
   for (int l = 0; l < LevelCount(chap); ++l) {
     if (DataMgr::IsStoryLevel(chap, l)) continue;
     stars += DataMgr::GetLevelStar(chap, l);
     most += 3;
   }
 }
+
+std::string StarText(int64_t stars, int64_t most) {
+  auto clamp = [](int64_t v) {
+    return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  };
+  return std::to_string(clamp(stars)) + "/" + std::to_string(clamp(most));
+}
 }  // namespace
 
 std::string DataMgr::GetChapStar(int chapIndex) {
-  int stars = 0, most = 0;
+  int64_t stars = 0, most = 0;
   AddChapterStars(chapIndex, stars, most);
-  return std::to_string(stars) + "/" + std::to_string(most);
+  return StarText(stars, most);
 }
 
 std::string DataMgr::GetTotalStar() {
-  int stars = 0, most = 0;
+  int64_t stars = 0, most = 0;
   for (int c = 0; c < ChapterCount(); ++c) AddChapterStars(c, stars, most);
-  return std::to_string(stars) + "/" + std::to_string(most);
+  return StarText(stars, most);
 }
 
 bool DataMgr::CheckChapPass(int chapIndex) {
@@ -455,7 +464,9 @@ int DataMgr::GetTryOutSecond(int cateType, int cateIndex) {
 
 void DataMgr::SetTodayLimitCount() {
   Prefs::SetString(PrefKeys::LastGetLimitTime, GameClock::Now().ToString());
-  Prefs::SetInt(PrefKeys::TodayGetLimitCount, Prefs::GetInt(PrefKeys::TodayGetLimitCount, 0) + 1);
+  // Stays at the top of its range: a wrapped count would reopen the day's limit.
+  int count = Prefs::GetInt(PrefKeys::TodayGetLimitCount, 0);
+  Prefs::SetInt(PrefKeys::TodayGetLimitCount, count == std::numeric_limits<int32_t>::max() ? count : count + 1);
 }
 
 bool DataMgr::CanGetCateAsLimit() {
@@ -613,8 +624,10 @@ void DataMgr::SetEvaluationInfo() { Prefs::SetInt(evaluationKeyStr, 1); }
 bool DataMgr::CheckEvaluationInfo() { return Prefs::GetInt(evaluationKeyStr, 0) == 1; }
 
 int DataMgr::GetSendLogId() {
+  // After the largest int the ids start again at 0: still a fresh number for
+  // every request in any stretch the server sees.
   int id = Prefs::GetInt(sendLogKey, 0);
-  Prefs::SetInt(sendLogKey, id + 1);
+  Prefs::SetInt(sendLogKey, id == std::numeric_limits<int32_t>::max() ? 0 : id + 1);
   return id;
 }
 

@@ -2,6 +2,8 @@
 
 #include "drawing/Intersect.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,6 +49,13 @@ std::shared_ptr<Material> LineMaterial() { return Resources::Load<Material>("mat
 std::string LevelNameOf(const GameObject* go) {
   const std::string& n = go->name;
   return n.size() >= 7 ? n.substr(0, n.size() - 7) : n;
+}
+
+// A calibration value read from the store; a non-finite one (the store
+// keeps NaN and infinities as they were set) counts as unset.
+float FinitePref(const char* key, float defaultValue) {
+  float v = PlayerPrefs::GetFloat(key, defaultValue);
+  return std::isfinite(v) ? v : defaultValue;
 }
 
 void SetActiveAnimator(GameObject* go, bool on) {
@@ -124,8 +133,21 @@ void PhysicsLinePainter::Update() {
 Vector3 PhysicsLinePainter::OffsetFinger(Vector3 vectPos) const {
   Camera* cam = Camera::main();
   Vector3 w = cam ? cam->ScreenToWorldPoint(vectPos) : vectPos;
-  if (useOffset) w = w + Vector3{PlayerPrefs::GetFloat("offsetx", 0), PlayerPrefs::GetFloat("offsety", 0), 0};
+  if (useOffset) w = w + Vector3{FinitePref("offsetx", 0), FinitePref("offsety", 0), 0};
   return w;
+}
+
+int PhysicsLinePainter::WholeInk(float ink) {
+  if (std::isnan(ink)) return 0;
+  // 2^31 is exact in float; every float below it converts.
+  if (ink >= 2147483648.0f) return INT_MAX;
+  if (ink <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(ink);
+}
+
+Vector3 PhysicsLinePainter::SanePoint(Vector3 p) {
+  auto axis = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -kPointLimit, kPointLimit); };
+  return {axis(p.x), axis(p.y), axis(p.z)};
 }
 
 bool PhysicsLinePainter::IsPointInsideCollider(Vector3 point) const {
@@ -166,6 +188,8 @@ bool PhysicsLinePainter::StartPainting(Vector3 point) {
     Level* lv = gc ? gc->level() : nullptr;
     if (lv && !lv->CheckGuideTipsOver()) return false;
   }
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  point = SanePoint(point);
   if (IsPointInsideCollider(point) || IsPointInsideNavBar(point)) return false;
 
   GameObject* go = GameObject::Create("Line", LevelRoot());
@@ -194,7 +218,8 @@ void PhysicsLinePainter::CountStill() {
 
 void PhysicsLinePainter::HandleTouch(Vector3 position) {
   Vector3 p = OffsetFinger(position);
-  p.z = 0;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // no place to draw at
+  p = SanePoint({p.x, p.y, 0});
   if (!isPainting && !StartPainting(p)) return;
   for (const Vector3& q : pointsList)
     if (q == p) {
@@ -281,6 +306,8 @@ float PhysicsLinePainter::SegmentAngle(Vector3 s, Vector3 e) {
 
 void PhysicsLinePainter::AddColliderToLine(Vector3 startPos, Vector3 endPos) {
   if (!line) return;
+  startPos = SanePoint(startPos);
+  endPos = SanePoint(endPos);
   GameObject* lineGo = line->gameObject();
   Transform* lt = lineGo->transform();
   GameObject* sub = GameObject::Create("SubLine", lineGo);
@@ -292,14 +319,15 @@ void PhysicsLinePainter::AddColliderToLine(Vector3 startPos, Vector3 endPos) {
   GameObject* seg = GameObject::Create("Segment", lineGo);
   seg->tag = "Line";
   seg->transform()->SetPosition((startPos + endPos) * 0.5f + Vector3{0, 0, 1});
-  seg->transform()->SetEulerAngles({0, 0, SegmentAngle(startPos, endPos)});
+  float angle = SegmentAngle(startPos, endPos);  // NaN for a segment of no length
+  seg->transform()->SetEulerAngles({0, 0, std::isnan(angle) ? 0.0f : angle});
   auto* box = seg->AddComponent<BoxCollider2D>();
   box->SetEnabled(false);  // the stroke in progress never blocks itself
   box->SetSize({length, kLineWidth});
 
   totalLineLength += length;
   float added = length * kInkPerUnit;
-  int before = static_cast<int>(totalUsedInk), after = static_cast<int>(totalUsedInk + added);
+  int before = WholeInk(totalUsedInk), after = WholeInk(totalUsedInk + added);
   if (before != after) {
     if (GameController* gc = GameController::Instance.get()) gc->OnInkChanged(after);
   }
@@ -400,8 +428,8 @@ void PhysicsLinePainter::ResetPen(Vector3 point) {
 }
 
 float PhysicsLinePainter::GetPenRptation() const {
-  Vector2 o{PlayerPrefs::GetFloat("offsetx", 0), PlayerPrefs::GetFloat("offsety", 0)};
-  float deflection = PlayerPrefs::GetFloat("offsetdeflection", 0.5f);
+  Vector2 o{FinitePref("offsetx", 0), FinitePref("offsety", 0)};
+  float deflection = FinitePref("offsetdeflection", 0.5f);
   float om = o.magnitude();
   if (om == 0 || deflection > om) return -15;
   float cosA = Mathf::Clamp(o.y / om, -1.0f, 1.0f);  // angle to up (0, 1)
@@ -441,7 +469,7 @@ std::vector<PhysicsLinePainter::PromptStroke> PhysicsLinePainter::ParsePrompt(co
         char *ex = nullptr, *ey = nullptr;
         float x = std::strtof(xs.c_str(), &ex), y = std::strtof(ys.c_str(), &ey);
         ok = !xs.empty() && !ys.empty() && *ex == 0 && *ey == 0 && std::isfinite(x) && std::isfinite(y);
-        if (ok) v = {x, y, 0};
+        if (ok) v = SanePoint({x, y, 0});
       }
       s.points.push_back(v);
       s.valid.push_back(ok);

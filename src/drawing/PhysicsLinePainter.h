@@ -24,6 +24,10 @@ class PhysicsLinePainter : public Component {
   static constexpr int kNoFinger = INT_MIN;
   /// Ink per world unit of stroke.
   static constexpr float kInkPerUnit = 10;
+  /// Stroke and hint points stay within this many world units of the origin
+  /// on each axis, far outside the play area: nothing out there can be hit,
+  /// and lengths and ink stay finite.
+  static constexpr float kPointLimit = 100;
 
   int fingerId = kNoFinger;
   bool isPainting = false;
@@ -63,7 +67,7 @@ class PhysicsLinePainter : public Component {
   Color GetLineColor() const;
   float CalculateMass(float length) const;
   Rigidbody2D* GetHeadRigidbody() const;
-  int GetTotalUsedInk() const { return static_cast<int>(totalUsedInk); }
+  int GetTotalUsedInk() const { return WholeInk(totalUsedInk); }
   void CreatePrompt(int chap, int level);
   void PromptCreating();
   void PenMoveFinish();
@@ -71,11 +75,17 @@ class PhysicsLinePainter : public Component {
   static float GetPromptLenth(float length) { return length < 0.5f ? 18.0f : 6.0f * length; }
   void AutoPrompt();
 
+  /// The whole part of an ink amount, saturating at the ends of the int
+  /// range (0 for NaN): converting a float beyond them to int is undefined.
+  static int WholeInk(float ink);
+  /// A point moved into the ±kPointLimit square; a NaN coordinate becomes 0.
+  static Vector3 SanePoint(Vector3 p);
   /// Slope angle of a segment in degrees (-90..90; vertical is +90).
   static float SegmentAngle(Vector3 s, Vector3 e);
   /// Strokes of a hint record: "@" between strokes, "#" between points of a
   /// stroke (the first field unread), "x,y" per point. A point that does not
-  /// parse stays at (0, 0, 0) and is flagged invalid.
+  /// parse, or is not finite, stays at (0, 0, 0) and is flagged invalid;
+  /// the others are kept within ±kPointLimit.
   struct PromptStroke {
     std::vector<Vector3> points;
     std::vector<bool> valid;

@@ -1,6 +1,7 @@
 #include "flow/GameLevelMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "data/DataMgr.h"
@@ -194,7 +195,7 @@ void GameLevelMgr::TrySetRankInfo() {
 
 int GameLevelMgr::GetLevelScore() const {
   if (!level) return 0;
-  return std::max(level->ink3 - UsedInk(level->gameObject()), 0);
+  return static_cast<int>(std::clamp<int64_t>(int64_t{level->ink3} - UsedInk(level->gameObject()), 0, INT32_MAX));
 }
 
 bool GameLevelMgr::CaptureScreen(bool dev) {

@@ -1,6 +1,7 @@
 #include "flow/Level.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "data/GameConfig.h"
 #include "flow/GameController.h"
@@ -62,7 +63,7 @@ Level::Level() {
 bool Level::storyLevel() const { return gameObject()->name.rfind("story", 0) == 0; }
 
 int Level::StarsForInk(int usedInk) const {
-  int left = std::max(ink3 - usedInk, 0);
+  int left = static_cast<int>(std::clamp<int64_t>(int64_t{ink3} - usedInk, 0, INT32_MAX));  // no overflow at any ink
   return left > ink2 ? 3 : (left > ink1 ? 2 : 1);
 }
 

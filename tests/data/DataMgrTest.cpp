@@ -2,6 +2,8 @@
 // preference store.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <set>
 #include "DataFixture.h"
 
@@ -357,6 +359,51 @@ TEST_F(DataMgrTest, DailyTryOutLimit) {
     EXPECT_EQ(PlayerPrefs::GetInt("TodayGetLimitCount"), 5);
     SetNow(2024, k.month, k.day, 23, 0, 0);
     EXPECT_EQ(DataMgr::CanGetCateAsLimit(), k.can);
+  }
+}
+
+// Counters read back from the store may sit at the top of the int range.
+TEST_F(DataMgrTest, StoredCountersAtTheTopOfTheirRange) {
+  UseChapters();
+  const int kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<std::string()> read;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"log ids wrap to 0 after the largest", [&] { PlayerPrefs::SetInt("sendLogKey", kMax); },
+       [] {
+         int a = DataMgr::GetSendLogId(), b = DataMgr::GetSendLogId();
+         return std::to_string(a) + " " + std::to_string(b);
+       },
+       std::to_string(kMax) + " 0"},
+      {"the day's try-out count stays at the top and the limit holds",
+       [&] {
+         SetNow(2024, 3, 1, 9, 0, 0);
+         PlayerPrefs::SetInt("TodayGetLimitCount", kMax);
+       },
+       [] {
+         DataMgr::SetShopItemUnlock(0, 1, true);
+         return std::to_string(PlayerPrefs::GetInt("TodayGetLimitCount")) +
+                (DataMgr::CanGetCateAsLimit() ? " open" : " used up");
+       },
+       std::to_string(kMax) + " used up"},
+      {"star sums stay at the top",
+       [&] {
+         DataMgr::SetLevelStar(0, 0, kMax);
+         DataMgr::SetLevelStar(0, 1, kMax);
+         DataMgr::SetLevelStar(1, 1, 3);
+       },
+       [] { return DataMgr::GetChapStar(0) + " " + DataMgr::GetTotalStar(); },
+       std::to_string(kMax) + "/30 " + std::to_string(kMax) + "/39"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Open(":memory:");
+    c.setUp();
+    EXPECT_EQ(c.read(), c.expected);
   }
 }
 

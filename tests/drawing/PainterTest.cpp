@@ -1,12 +1,21 @@
 // The line painter: where strokes may start and pass, ink, masses, hints.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+
 #include "actors/TriggerBase.h"
 #include "common/GameWorld.h"
 #include "drawing/Intersect.h"
 #include "drawing/PhysicsLinePainter.h"
 #include "flow/GameController.h"
 #include "flow/GameHooks.h"
+#include "flow/Level.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/LineRenderer.h"
@@ -182,6 +191,83 @@ TEST_F(Painter, InkIsReportedWhenItsWholePartChanges) {
   GameHooks::Reset();
 }
 
+TEST_F(Painter, BrokenAndFarPointsKeepTheInkFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), L = PhysicsLinePainter::kPointLimit;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Vector2> points;  // of the stroke
+    float ink;
+  };
+  const Case cases[] = {
+      {"a touch with no position is no point",
+       [&] {
+         Finger(InputEvent::FingerDown, {0, 0});
+         InputEvent e{};
+         e.type = InputEvent::FingerMove;
+         e.position = {nan, 10};
+         Input::Push(e);
+         engine.Frame(1.0 / 60);
+         Finger(InputEvent::FingerMove, {1, 0});
+       },
+       {{0, 0}, {1, 0}},
+       10},
+      {"a calibration offset that is not a number counts as none",
+       [&] {
+         PlayerPrefs::SetFloat("offsetx", nan);
+         painter->useOffset = true;
+         Stroke({{0, 0}, {1, 0}}, false);
+       },
+       {{0, 0}, {1, 0}},
+       10},
+      {"a far point stops at the limit",
+       [&] {
+         Stroke({{0, 0}, {1e30f, 0}}, false);
+       },
+       {{0, 0}, {L, 0}},
+       10 * L},
+      {"segments given far or broken ends",
+       [&] {
+         Stroke({{0, 0}}, false);
+         painter->AddColliderToLine({nan, 0, 0}, {-3e38f, 0, 0});
+         painter->AddColliderToLine({0, 0, 0}, {0, 0, 0});
+       },
+       {{0, 0}},
+       10 * L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::DeleteAll();
+    painter->useOffset = false;
+    painter->totalUsedInk = 0;
+    c.draw();
+    ASSERT_TRUE(painter->isPainting);
+    ASSERT_EQ(painter->pointsList.size(), c.points.size());
+    for (size_t i = 0; i < c.points.size(); ++i)
+      EXPECT_LT(Vector2::Distance(painter->pointsList[i], c.points[i]), 1e-4f) << i;
+    EXPECT_NEAR(painter->totalUsedInk, c.ink, 1e-3f * c.ink);
+    for (auto* t : painter->line->gameObject()->GetComponentsInChildren<Transform>(true)) {
+      EXPECT_TRUE(std::isfinite(t->position().x) && std::isfinite(t->position().y));
+      EXPECT_TRUE(std::isfinite(t->eulerAngles().z));
+    }
+    Finger(InputEvent::FingerUp, {0, 0});
+    DestroyImmediate(level->FindChild("Line"));
+  }
+
+  // Whole ink past the int range saturates; the stars then never wrap round.
+  const std::pair<float, int> whole[] = {
+      {12.9f, 12}, {2147483520.0f, 2147483520}, {3e9f, INT_MAX}, {INFINITY, INT_MAX}, {nan, 0}, {-3e9f, INT_MIN}};
+  for (auto [ink, expected] : whole) {
+    painter->totalUsedInk = ink;
+    EXPECT_EQ(painter->GetTotalUsedInk(), expected) << ink;
+  }
+  Level* lv = GameObject::Create("level")->AddComponent<Level>();
+  lv->ink3 = -100;  // authored oddly: no ink left at all
+  EXPECT_EQ(lv->StarsForInk(INT_MAX), 1);
+  lv->ink3 = INT_MAX;
+  EXPECT_EQ(lv->StarsForInk(INT_MIN), 3);
+}
+
 TEST_F(Painter, PausingWhileDrawingEndsTheStrokeAndStaysPaused) {
   Stroke({{-1, 0}, {0, 0}}, false);
   EXPECT_TRUE(painter->isPainting);
@@ -204,10 +290,35 @@ TEST(PainterPrompt, RecordsSkipEmptyPiecesAndBadPoints) {
   EXPECT_EQ(s[0].points.size(), 2u);
   EXPECT_EQ(s[1].points.size(), 3u);
   EXPECT_EQ(s[1].points[2], (Vector3{2, 0, 0}));
-  auto bad = PhysicsLinePainter::ParsePrompt("x#1,1#oops#2,2");
-  ASSERT_EQ(bad.size(), 1u);
-  EXPECT_EQ(bad[0].points[1], (Vector3{}));
-  EXPECT_FALSE(bad[0].valid[1]);
+
+  // One stroke "x#1,1#FIELD": the field's point, and whether it is readable.
+  const float L = PhysicsLinePainter::kPointLimit;
+  struct Case {
+    const char* field;
+    Vector3 point;
+    bool valid;
+  } cases[] = {
+      {"oops", {}, false},
+      {"nan,0", {}, false},
+      {"0,inf", {}, false},
+      {"1e39,0", {}, false},
+      {"-INFINITY,1", {}, false},
+      {"1,", {}, false},
+      {",1", {}, false},
+      {"1,2,3", {}, false},
+      {"", {}, false},
+      {"1e30,5", {L, 5, 0}, true},
+      {"-3e38,-150", {-L, -L, 0}, true},
+      {"2.5,-4", {2.5f, -4, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto bad = PhysicsLinePainter::ParsePrompt(std::string("x#1,1#") + c.field);
+    ASSERT_EQ(bad.size(), 1u);
+    ASSERT_EQ(bad[0].points.size(), 2u);
+    EXPECT_EQ(bad[0].points[1], c.point);
+    EXPECT_EQ(bad[0].valid[1], c.valid);
+  }
 }
 
 TEST(PainterPrompt, LineIntersection) {

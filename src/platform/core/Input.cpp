@@ -1,12 +1,13 @@
 #include "platform/Input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/Camera.h"
+#include "platform/TextFile.h"
 
 namespace ib {
 namespace {
@@ -194,6 +195,9 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
       if (used != w[i].size()) return fail("bad x");
       l.pos.y = std::stof(w[i + 1], &used);
       if (used != w[i + 1].size()) return fail("bad y");
+      if (!std::isfinite(l.pos.x) || !std::isfinite(l.pos.y)) return fail("a position must be a finite number");
+      l.pos.x = std::clamp(l.pos.x, -kCoordinateLimit, kCoordinateLimit);
+      l.pos.y = std::clamp(l.pos.y, -kCoordinateLimit, kCoordinateLimit);
       i += 2;
       if (i < w.size()) {
         l.finger = std::stoi(w[i], &used);
@@ -211,14 +215,12 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
 }
 
 bool InputScript::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot read input script " + path;
+  TextFile f = TextFile::Read(path, kMaxFileBytes);
+  if (f.status != TextFile::Ok) {
+    error = "input script " + f.error;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Parse(ss.str(), error);
+  return Parse(f.text, error);
 }
 
 void InputScript::Feed(int frame) const {

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -61,9 +64,13 @@ class Store {
     }
     if (r != OpenResult::Ok) {
       CloseDb();
-      Log::Error("cannot open the preference store ", path, " (", error, "); values are kept in memory for this run");
-      LoadReadOnly(path);
+      values_.clear();
       failing_ = true;
+      if (LoadReadOnly(path))
+        Log::Warning("preference store ", path, " cannot be written (", error, "); read ", values_.size(),
+                     " values from it, new values are kept in memory for this run");
+      else
+        Log::Error("cannot open the preference store ", path, " (", error, "); values are kept in memory for this run");
     }
   }
 
@@ -123,9 +130,17 @@ class Store {
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db_, 1);
       sqlite3_busy_timeout(db_, 2000);
+      // SQLite falls back to reading a file it may not write; so does this
+      // store, but knowingly.
+      if (sqlite3_db_readonly(db_, "main") == 1) {
+        rc = SQLITE_READONLY;
+        *error = "the file is read-only";
+      }
+      // A file laid out by someone else is left as it was found.
+      if (rc == SQLITE_OK) rc = CheckLayout(error);
       // WAL with a full sync of the log at every commit: a set is on the disk
       // when it returns, and a crash mid-write never damages earlier ones.
-      rc = Exec("PRAGMA journal_mode=WAL");
+      if (rc == SQLITE_OK) rc = Exec("PRAGMA journal_mode=WAL");
       if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=FULL");
       if (rc == SQLITE_OK) rc = QuickCheck(error);
       if (rc == SQLITE_OK)
@@ -133,7 +148,7 @@ class Store {
             "CREATE TABLE IF NOT EXISTS prefs ("
             "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
       if (rc == SQLITE_OK) rc = Prepare();
-      if (rc == SQLITE_OK) rc = LoadAll(db_);
+      if (rc == SQLITE_OK) rc = LoadAll(db_, values_);
     }
     if (rc == SQLITE_OK) return OpenResult::Ok;
     if (error->empty()) *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -168,6 +183,37 @@ class Store {
     return rc;
   }
 
+  // The one layout this store has ever written: a "prefs" table with the
+  // key (primary), type and value columns. Anything else in its place is
+  // not ours to write into.
+  int CheckLayout(std::string* error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT type FROM sqlite_schema WHERE name = 'prefs'", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    std::string kind;
+    if (sqlite3_step(st) == SQLITE_ROW) kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    if (kind.empty()) return SQLITE_OK;  // a new store: the table is made next
+    std::string columns;
+    bool key = false, type = false, value = false;
+    if (kind == "table") {
+      rc = sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info('prefs')", -1, &st, nullptr);
+      if (rc != SQLITE_OK) return rc;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        columns += (columns.empty() ? "" : ", ") + name;
+        key |= name == "key" && sqlite3_column_int(st, 1) == 1;
+        type |= name == "type";
+        value |= name == "value";
+      }
+      sqlite3_finalize(st);
+      if (key && type && value) return SQLITE_OK;
+    }
+    *error = kind == "table" ? "its prefs table has another layout (" + columns + ")"
+                             : "its prefs is a " + kind + ", which has another layout than our table";
+    return SQLITE_CORRUPT;
+  }
+
   int Prepare() {
     int rc = sqlite3_prepare_v2(db_,
                                 "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
@@ -179,7 +225,9 @@ class Store {
     return rc;
   }
 
-  int LoadAll(sqlite3* db) {
+  // Reads every row into `out`, which is left alone unless all of them read.
+  static int LoadAll(sqlite3* db, std::unordered_map<std::string, Value>& out) {
+    std::unordered_map<std::string, Value> values;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -208,23 +256,66 @@ class Store {
           Log::Warning("preference ", key, " has an unknown value type; ignored");
           continue;
       }
-      values_[key] = std::move(v);
+      values[key] = std::move(v);
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
     sqlite3_finalize(st);
+    if (rc == SQLITE_OK) out = std::move(values);
     return rc;
   }
 
   // Keeps whatever can still be read from a store that cannot be written.
-  void LoadReadOnly(const std::string& path) {
-    if (path == ":memory:") return;
+  // A plain read-only open needs the log's index beside the file, which a
+  // read-only or full folder may not let SQLite make. Then a log with
+  // changes in it is read from a copy elsewhere, and a file without one is
+  // read as it stands (immutable: no index, no locks).
+  bool LoadReadOnly(const std::string& path) {
+    if (path == ":memory:") return false;
     std::error_code ec;
-    if (!fs::exists(path, ec)) return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      if (LoadAll(db) != SQLITE_OK) Log::Error("cannot read the preference store ", path, ": ", sqlite3_errmsg(db));
+    if (!fs::exists(path, ec)) return false;
+    if (ReadWith(path, SQLITE_OPEN_READONLY)) return true;
+    std::uintmax_t logSize = fs::file_size(path + "-wal", ec);
+    bool log = !ec && logSize > 0;
+    if (log && ReadCopy(path)) return true;
+    if (!ReadWith("file:" + UriPath(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) {
+      Log::Error("cannot read the preference store ", path);
+      return false;
     }
+    if (log) Log::Warning("preference store ", path, ": its newest changes are in a log that cannot be read");
+    return true;
+  }
+
+  bool ReadWith(const std::string& name, int flags) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK && LoadAll(db, values_) == SQLITE_OK;
     sqlite3_close_v2(db);
+    return ok;
+  }
+
+  // The file and its log, copied to a scratch folder where SQLite may build the index.
+  bool ReadCopy(const std::string& path) {
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "ib-prefs-XXXXXX").string();
+    if (ec || !mkdtemp(scratch.data())) return false;
+    std::string copy = scratch + "/prefs.db";
+    bool ok = fs::copy_file(path, copy, ec) && fs::copy_file(path + "-wal", copy + "-wal", ec) &&
+              ReadWith(copy, SQLITE_OPEN_READONLY);
+    fs::remove_all(scratch, ec);
+    return ok;
+  }
+
+  static std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || std::strchr("/._-~", c)) {
+        out += static_cast<char>(c);
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      }
+    }
+    return out;
   }
 
   static std::string MoveAside(const std::string& path) {

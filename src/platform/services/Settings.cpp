@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/AppInfo.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/TextFile.h"
 
 namespace ib {
 namespace {
@@ -22,6 +21,9 @@ struct State {
   std::map<std::string, std::string> overrides;
 };
 
+// A settings file is a few lines; anything past this is not one.
+constexpr size_t kMaxSettingsBytes = 1u << 20;
+
 State& S() {
   static State s;
   return s;
@@ -31,11 +33,13 @@ void LoadLocked(State& s, const std::string& requested) {
   s.loaded = true;
   s.file = Json::object();
   s.path = requested.empty() ? AppInfo::DataPath() + "/settings.json" : requested;
-  std::ifstream in(s.path, std::ios::binary);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<Json> j = JsonParse(text.str(), s.path);
+  TextFile f = TextFile::Read(s.path, kMaxSettingsBytes);
+  if (f.status == TextFile::Missing) return;
+  if (f.status != TextFile::Ok) {
+    Log::Error("settings file ", f.error, "; using defaults");
+    return;
+  }
+  std::optional<Json> j = JsonParse(f.text, s.path);
   if (!j) {
     Log::Error("settings file ", s.path, " is ignored; using defaults");
     return;

@@ -62,11 +62,42 @@ TEST(InputScriptParse, GoodLinesAndWorldToScreen) {
   EXPECT_TRUE(Input::GetMouseButtonDown(0));  // finger 0 is the mouse too
 }
 
+TEST(InputScriptParse, HugePositionsAreClampedToTheLimit) {
+  InputScript s;
+  std::string err;
+  ASSERT_TRUE(s.Parse("1 down 3e38 -1e7\n2 screen move -2e6 5\n", err)) << err;
+  const float L = InputScript::kCoordinateLimit;
+  EXPECT_EQ(s.lines()[0].pos, (Vector2{L, -L}));
+  EXPECT_EQ(s.lines()[1].pos, (Vector2{-L, 5}));
+}
+
+TEST(InputScriptParse, FilesThatAreNoScriptsAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {IB_SOURCE_DIR "/assets", "is a directory"},
+      {"/dev/zero", "is larger than"},  // endless: read only up to the limit
+      {IB_SOURCE_DIR "/no-such-script.txt", "does not exist"},
+  };
+  for (auto& [path, expect] : cases) {
+    InputScript s;
+    std::string err;
+    EXPECT_FALSE(s.LoadFile(path, err)) << path;
+    EXPECT_NE(err.find(std::string("input script ") + path + " " + expect), std::string::npos) << err;
+  }
+}
+
 TEST(InputScriptParse, MalformedLinesNameTheirLineNumber) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1 down 0 0\nx down 0 0\n", "line 2"}, {"1 jump 0 0\n", "unknown action"}, {"1 down 0\n", "missing position"},
-      {"1 down 0 0 0 7\n", "extra words"},    {"1 down a 0\n", "line 1"},         {"-1 down 0 0\n", "bad frame"},
+      {"1 down 0 0\nx down 0 0\n", "line 2"},
+      {"1 jump 0 0\n", "unknown action"},
+      {"1 down 0\n", "missing position"},
+      {"1 down 0 0 0 7\n", "extra words"},
+      {"1 down a 0\n", "line 1"},
+      {"-1 down 0 0\n", "bad frame"},
       {"\n\n1 screen up 1 2 -3\n", "line 3"},
+      {"1 down 0 0\n2 move nan 0\n", "line 2: a position must be a finite number"},
+      {"1 down 0 -inf\n", "finite"},
+      {"1 screen down INFINITY 0\n", "finite"},
+      {"1 down 0 1e39\n", "line 1: not a number"},  // past the largest float
   };
   for (auto& [text, expect] : cases) {
     InputScript s;

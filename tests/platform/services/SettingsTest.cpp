@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/TempDir.h"
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
@@ -52,12 +54,16 @@ TEST_F(SettingsTest, FileValuesAndOverridesFromTheCommandLine) {
 
 TEST_F(SettingsTest, BadValuesAreLoggedAndGiveDefaults) {
   struct Case {
-    const char* file;  // nullptr: no file
+    const char* file;  // nullptr: no file; kFolder: a folder in its place
     const char* override;
     const char* logged;
   };
+  static const char kFolder[] = "(a folder)";
+  const std::string huge = "{\"apiHost\": \"" + std::string(2 << 20, 'x') + "\"}";
   const Case cases[] = {
       {"{\"apiHost\": ", nullptr, "settings file"},
+      {kFolder, nullptr, "settings.json is a directory; using defaults"},
+      {huge.c_str(), nullptr, "settings.json is larger than"},
       {"[1, 2]", nullptr, "must hold an object"},
       {R"({"adDelayMs": "soon"})", nullptr, R"(field "adDelayMs" should be an integer)"},
       {R"({"apiHost": 8080})", nullptr, R"(setting "apiHost" should be a string)"},
@@ -65,10 +71,13 @@ TEST_F(SettingsTest, BadValuesAreLoggedAndGiveDefaults) {
       {nullptr, "apiHost", "is not of the form key=value"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file ? c.file : c.override);
+    SCOPED_TRACE(c.file ? std::string(c.file).substr(0, 40) : c.override);
     Settings::Reset();
-    std::remove((dir_ / "settings.json").c_str());
-    if (c.file) WriteFile(dir_ / "settings.json", c.file);
+    std::filesystem::remove_all(dir_ / "settings.json");
+    if (c.file == kFolder)
+      std::filesystem::create_directory(dir_ / "settings.json");
+    else if (c.file)
+      WriteFile(dir_ / "settings.json", c.file);
     LogCapture log;
     if (c.override) Settings::ApplyOverride(c.override);
     EXPECT_EQ(Settings::ApiHost(), "");

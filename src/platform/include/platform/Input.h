@@ -2,6 +2,7 @@
 // Touches, mouse and keys as the game reads them, fed once a frame from the
 // window, or from a script in headless runs. Positions are screen pixels
 // with (0, 0) at the bottom left.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,12 @@ class Input {
 /// A headless input script: one event a line, `FRAME ACTION X Y [FINGER]`
 /// with ACTION down, move or up and X Y in world units, or
 /// `FRAME screen ACTION PX PY [FINGER]` in screen pixels. '#' starts a comment.
+/// Positions must be finite; beyond ±kCoordinateLimit they are clamped.
 class InputScript {
  public:
+  static constexpr float kCoordinateLimit = 1e6f;
+  /// A script file longer than this is refused (16 MiB, far above any real one).
+  static constexpr size_t kMaxFileBytes = 16u << 20;
   struct Line {
     int frame = 0;
     enum Action { Down, Move, Up } action = Down;
@@ -116,6 +121,7 @@ class InputScript {
   };
   /// Parses the text; on a malformed line returns false with `error` naming its line number.
   bool Parse(const std::string& text, std::string& error);
+  /// Reads and parses a file; a directory or a file past kMaxFileBytes is an error.
   bool LoadFile(const std::string& path, std::string& error);
   /// Pushes the events of `frame` (world positions go through the main camera).
   void Feed(int frame) const;

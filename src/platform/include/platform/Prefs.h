@@ -9,9 +9,12 @@ namespace ib {
 /// the data folder ("prefs.db"). Every set is on disk when it returns, so a
 /// crash loses nothing already reported. The three value types are distinct:
 /// reading a key as another type than it was set with gives the default.
-/// A damaged file is moved aside and a fresh store starts; when the disk
-/// refuses writes the values live on in memory and are written as soon as a
-/// later write succeeds. Thread-safe; reads are served from memory.
+/// A damaged file, or one whose table we did not lay out, is moved aside and
+/// a fresh store starts. When the disk refuses writes the values live on in
+/// memory and are written as soon as a later write succeeds; a store that
+/// cannot be opened for writing at all (read-only or full folder) is read as
+/// it stands and keeps new values in memory for the run. Thread-safe; reads
+/// are served from memory.
 class PlayerPrefs {
  public:
   /// Opens (or creates) the store at `path`; ":memory:" keeps it in memory.
