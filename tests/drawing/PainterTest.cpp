@@ -207,7 +207,7 @@ TEST_F(Painter, BrokenAndFarPointsKeepTheInkFinite) {
          e.type = InputEvent::FingerMove;
          e.position = {nan, 10};
          Input::Push(e);
-         engine.Frame(1.0 / 60);
+         engine_->Frame(1.0 / 60);
          Finger(InputEvent::FingerMove, {1, 0});
        },
        {{0, 0}, {1, 0}},

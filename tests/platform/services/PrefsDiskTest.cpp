@@ -21,7 +21,7 @@
 #include <map>
 #include <string>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 
@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
-using test::TempDir;
+using ib::test::TempDir;
 using test::WriteFile;
 
 enum class Disk { Normal, ReadOnly, Full };
