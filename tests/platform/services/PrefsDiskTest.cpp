@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
-using ib::test::TempDir;
+using test::TempDir;
 using test::WriteFile;
 
 enum class Disk { Normal, ReadOnly, Full };
