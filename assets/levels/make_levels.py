@@ -86,14 +86,17 @@ def boulder(name, x, y, radius):
     }
 
 
-def rect_mesh(w, h):
-    return {"vertices": [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]], "triangles": [0, 2, 1, 0, 3, 2]}
+def pane_mesh(w, h):
+    """A w x h quad centred on the origin; the glass material draws over its 0..1 square."""
+    return {"vertices": [[-w / 2, -h / 2, 0], [w / 2, -h / 2, 0], [w / 2, h / 2, 0], [-w / 2, h / 2, 0]],
+            "triangles": [0, 2, 1, 0, 3, 2], "uv": [[0, 0], [1, 0], [1, 1], [0, 1]]}
 
 
 def frame_mesh(w, h, b):
-    """A rectangular ring: the (0, 0)-(w, h) box grown by b, with the box cut out."""
-    o = [[-b, -b, 0], [w + b, -b, 0], [w + b, h + b, 0], [-b, h + b, 0]]
-    i = [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]]
+    """A rectangular ring round the w x h box centred on the origin, b wide."""
+    x, y = w / 2, h / 2
+    o = [[-x - b, -y - b, 0], [x + b, -y - b, 0], [x + b, y + b, 0], [-x - b, y + b, 0]]
+    i = [[-x, -y, 0], [x, -y, 0], [x, y, 0], [-x, y, 0]]
     tris = []
     for k in range(4):
         n = (k + 1) % 4
@@ -106,19 +109,28 @@ def shard_mesh():
     return {"vertices": [[-0.12, -0.08, 0], [0.14, -0.05, 0], [0.0, 0.13, 0]], "triangles": [0, 2, 1]}
 
 
-def glass(name, x0, y0, x1, y1, cont_time=2.0):
-    """A glass pane that cracks when touched after play starts and breaks `cont_time` seconds later."""
-    w, h = r(x1 - x0), r(y1 - y0)
-    frame = "glass_frame_%gx%g" % (w, h)
-    MESHES[frame] = frame_mesh(w, h, 0.05)
+GLASS = "levels/props/glass"
+GLASS_SIZE = (3.0, 0.25)  # the prefab's own pane; levels give theirs through overrides
+
+
+def glass_meshes(w, h):
+    size = "%gx%g" % (w, h)
+    MESHES["glass_pane_" + size] = pane_mesh(w, h)
+    MESHES["glass_frame_" + size] = frame_mesh(w, h, 0.05)
+    return MESH + "glass_pane_%s.mesh" % size, MESH + "glass_frame_%s.mesh" % size
+
+
+def glass_prefab():
+    """The glass pane every level places: origin at the pane's centre, the crack stages in the pane's
+    material, and shards (bodies under an inactive object) that the break lets fall."""
+    w, h = GLASS_SIZE
+    pane, frame = glass_meshes(w, h)
     MESHES["shard"] = shard_mesh()
     shards = []
-    n = max(3, int(w / 0.45))
-    for k in range(n):
-        sx = w * (k + 0.5) / n
+    for k in range(7):
         shards.append({
             "name": "shard%d" % k,
-            "position": [r(sx), r(h * (0.3 + 0.4 * (k % 2))), 0],
+            "position": [r(-1.2 + 0.4 * k), r(-0.04 + 0.08 * (k % 2)), 0],
             "rotation": [0, 0, (k * 67) % 360],
             "components": [
                 {"type": "Rigidbody2D", "drag": 0.3 * (k % 3), "angularDrag": 0.05},
@@ -127,22 +139,38 @@ def glass(name, x0, y0, x1, y1, cont_time=2.0):
             ],
         })
     return {
-        "name": name,
-        "position": [r(x0), r(y0), 0],
+        "name": "glass",
         "components": [
-            {"type": "BoxCollider2D", "offset": [r(w / 2), r(h / 2)], "size": [w, h]},
-            {"type": "Boli", "contTime": cont_time, "boliRenderer": name + "/pane", "wangkuangRenderer": name + "/frame",
-             "boliAnim": name + "/shards", "boliCollider": name},
+            {"type": "BoxCollider2D", "size": [w, h]},
+            {"type": "Boli", "contTime": 2.0, "boliRenderer": "pane", "wangkuangRenderer": "frame",
+             "boliAnim": "shards", "boliCollider": "."},
         ],
         "children": [
-            {"name": "pane", "position": [r(w / 2), r(h / 2), 0], "scale": [w, h, 1], "components": [
-                {"type": "MeshFilter", "sharedMesh": "characters/meshes/face_quad.mesh"},
+            {"name": "pane", "components": [
+                {"type": "MeshFilter", "sharedMesh": pane},
                 {"type": "MeshRenderer", "sharedMaterial": MAT + "glass.mat", "sortingOrder": 3}]},
             {"name": "frame", "components": [
-                {"type": "MeshFilter", "sharedMesh": MESH + frame + ".mesh"},
+                {"type": "MeshFilter", "sharedMesh": frame},
                 {"type": "MeshRenderer", "sharedMaterial": MAT + "glass_frame.mat", "sortingOrder": 3}]},
             {"name": "shards", "active": False, "children": shards},
         ],
+    }
+
+
+def glass(name, x0, y0, x1, y1, cont_time=2.0):
+    """A glass pane from (x0, y0) to (x1, y1): cracks when touched after play starts and breaks
+    `cont_time` seconds later."""
+    w, h = r(x1 - x0), r(y1 - y0)
+    pane, frame = glass_meshes(w, h)
+    return {
+        "prefab": GLASS,
+        "name": name,
+        "position": [r((x0 + x1) / 2), r((y0 + y1) / 2), 0],
+        "overrides": {
+            ".": {"BoxCollider2D": {"size": [w, h]}, "Boli": {"contTime": cont_time}},
+            "pane": {"MeshFilter": {"sharedMesh": pane}},
+            "frame": {"MeshFilter": {"sharedMesh": frame}},
+        },
     }
 
 
@@ -230,20 +258,37 @@ def level(name, children, strokes, deco=None):
 # ---- Hint strokes ----------------------------------------------------------------
 
 
-def line(a, b, step=0.25):
-    """Points from a to b about `step` apart (a drawn stroke, one point a frame)."""
-    (ax, ay), (bx, by) = a, b
-    d = ((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5
-    n = max(1, int(round(d / step)))
-    return [(ax + (bx - ax) * i / n, ay + (by - ay) * i / n) for i in range(n + 1)]
+def visible_end(n):
+    """The painter shows a hint as dashes of 10 segments with gaps of 10: with n segments the last
+    one, and so the stroke's end, is shown when it falls in a dash."""
+    return ((n - 1) // 10) % 2 == 0
 
 
 def path(*corners, step=0.25):
-    out = []
-    for a, b in zip(corners, corners[1:]):
-        seg = line(a, b, step)
-        out += seg if not out else seg[1:]
+    """Points through the corners about `step` apart (a drawn stroke, one point a frame). The number
+    of segments is picked so that the stroke ends in a visible dash: a player who traces what the
+    hint shows draws the whole line."""
+    edges = list(zip(corners, corners[1:]))
+    lens = [((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5 for (ax, ay), (bx, by) in edges]
+    total = sum(lens)
+    n = min((k for k in range(len(edges), len(edges) + 200) if visible_end(k)),
+            key=lambda k: abs(math.log(total / k / step)))
+    # Each edge gets its share of the segments (at least one), the largest remainders the rest.
+    share = [max(1, int(L / total * n)) for L in lens]
+    rest = sorted(range(len(edges)), key=lambda i: -(lens[i] / total * n - int(lens[i] / total * n)))
+    for i in rest[:max(0, n - sum(share))]:
+        share[i] += 1
+    while sum(share) > n:
+        share[share.index(max(share))] -= 1
+    out = [corners[0]]
+    for ((ax, ay), (bx, by)), m in zip(edges, share):
+        out += [(ax + (bx - ax) * i / m, ay + (by - ay) * i / m) for i in range(1, m + 1)]
+    assert visible_end(len(out) - 1)
     return out
+
+
+def line(a, b, step=0.25):
+    return path(a, b, step=step)
 
 
 def length(stroke):
@@ -526,6 +571,13 @@ def main():
             f.write(hint(*strokes))  # no line end: the last point would not parse
         print("%-8s hint %5.1f ink, stars (ink1, ink2, ink3) %s" % (name, sum(length(s) for s in strokes) * 10,
                                                                     stars(strokes)))
+    os.makedirs(os.path.join(HERE, "props"), exist_ok=True)
+    with open(os.path.join(HERE, "props", "glass.prefab"), "w") as f:
+        json.dump(glass_prefab(), f, indent=1)
+        f.write("\n")
+    for old in os.listdir(os.path.join(HERE, "meshes")):
+        if old.endswith(".mesh") and old[:-5] not in MESHES:
+            os.remove(os.path.join(HERE, "meshes", old))
     for name, mesh in MESHES.items():
         with open(os.path.join(HERE, "meshes", name + ".mesh"), "w") as f:
             json.dump(mesh, f)
