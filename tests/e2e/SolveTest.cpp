@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,19 +159,52 @@ TEST(LevelCheck, ASolvedLevelReplaysExactly) {
   EXPECT_EQ(a.finalState, b.finalState);  // and every body where it ended
 }
 
+// What a player sees of a hint: dashes of 10 segments with gaps of 10. A
+// player traces the dashes and crosses each gap straight, at the pace of the
+// strokes (about a quarter unit a frame).
+std::vector<Stroke> VisibleDashes(const std::vector<Stroke>& hint) {
+  std::vector<Stroke> out;
+  for (const Stroke& s : hint) {
+    Stroke traced;
+    auto shown = [](size_t segment) { return (segment / 10) % 2 == 0; };
+    for (size_t i = 0; i < s.size(); ++i) {
+      bool onDash = (i > 0 && shown(i - 1)) || (i + 1 < s.size() && shown(i));
+      if (!onDash) continue;
+      if (!traced.empty() && !shown(i - 1)) {  // across a gap
+        auto [ax, ay] = traced.back();
+        auto [bx, by] = s[i];
+        int steps = std::max(1, static_cast<int>(std::hypot(bx - ax, by - ay) / 0.25f));
+        for (int k = 1; k < steps; ++k) traced.push_back({ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps});
+      }
+      traced.push_back(s[i]);
+    }
+    if (!traced.empty()) out.push_back(traced);
+  }
+  return out;
+}
+
 // A winning hint that needs luck is a bad level: the same strokes a little
-// off in any direction win too.
-TEST(LevelCheck, TheHintShiftedALittleStillWins) {
+// off in any direction win too, and so does tracing only what the hint shows.
+TEST(LevelCheck, TheHintShiftedALittleOrTracedByItsDashesStillWins) {
   auto levels = Levels(false);
   ASSERT_FALSE(levels.empty());
-  const std::pair<float, float> shifts[] = {{-0.2f, -0.2f}, {-0.2f, 0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}};
+  struct Variant {
+    const char* what;
+    float dx, dy;
+    bool dashesOnly;
+  };
+  const Variant variants[] = {{"moved by (-0.2, -0.2)", -0.2f, -0.2f, false},
+                              {"moved by (-0.2, 0.2)", -0.2f, 0.2f, false},
+                              {"moved by (0.2, -0.2)", 0.2f, -0.2f, false},
+                              {"moved by (0.2, 0.2)", 0.2f, 0.2f, false},
+                              {"traced by its visible dashes", 0, 0, true}};
   for (const LevelRef& l : levels) {
     auto hint = ReadHint(l.name);
     ASSERT_FALSE(hint.empty()) << l.name;
-    for (auto [dx, dy] : shifts) {
-      GameRun r = PlayScript(l.chap, l.level, StrokeScript(hint, dx, dy));
+    for (const Variant& v : variants) {
+      GameRun r = PlayScript(l.chap, l.level, StrokeScript(v.dashesOnly ? VisibleDashes(hint) : hint, v.dx, v.dy));
       EXPECT_EQ(r.result.value("result", ""), "WIN")
-          << l.name << " with the hint moved by (" << dx << ", " << dy << "): " << r.result.dump();
+          << l.name << " with the hint " << v.what << ": " << r.result.dump();
     }
   }
 }
