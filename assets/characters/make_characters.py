@@ -781,7 +781,8 @@ def girl_prefab(skin, colors, m, ctrl, heart_ctrl):
     model = obj("model", children=[pose], components=[{"type": "Animator", "controller": ctrl}])
     heart = obj("heart", (0, HEART_Y, 0), [part("picture", m["heart"], material("character_plain", [1, 1, 1, 1]), 25)],
                 components=[{"type": "Animator", "controller": heart_ctrl}])
-    visual = obj("visual", children=[model, heart], components=[
+    # Her meeting trigger is tagged "Finish" like her body, so that strokes stay out of it.
+    visual = obj("visual", tag="Finish", children=[model, heart], components=[
         {"type": "BoxCollider2D", "size": [1.0, 1.5], "offset": [0, 0.05], "isTrigger": True},
         {"type": "Switch", "heart": "visual/heart", "GirlBall": "body", "biaoqing": "visual/model/pose/head/neck/face"},
     ])

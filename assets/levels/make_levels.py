@@ -15,6 +15,7 @@ doorstep, a ledge, a fall) and then follows down, across or gently up.
 import json
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.dirname(HERE)
@@ -86,14 +87,17 @@ def boulder(name, x, y, radius):
     }
 
 
-def rect_mesh(w, h):
-    return {"vertices": [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]], "triangles": [0, 2, 1, 0, 3, 2]}
+def pane_mesh(w, h):
+    """A w x h quad centred on the origin; the glass material draws over its 0..1 square."""
+    return {"vertices": [[-w / 2, -h / 2, 0], [w / 2, -h / 2, 0], [w / 2, h / 2, 0], [-w / 2, h / 2, 0]],
+            "triangles": [0, 2, 1, 0, 3, 2], "uv": [[0, 0], [1, 0], [1, 1], [0, 1]]}
 
 
 def frame_mesh(w, h, b):
-    """A rectangular ring: the (0, 0)-(w, h) box grown by b, with the box cut out."""
-    o = [[-b, -b, 0], [w + b, -b, 0], [w + b, h + b, 0], [-b, h + b, 0]]
-    i = [[0, 0, 0], [w, 0, 0], [w, h, 0], [0, h, 0]]
+    """A rectangular ring round the w x h box centred on the origin, b wide."""
+    x, y = w / 2, h / 2
+    o = [[-x - b, -y - b, 0], [x + b, -y - b, 0], [x + b, y + b, 0], [-x - b, y + b, 0]]
+    i = [[-x, -y, 0], [x, -y, 0], [x, y, 0], [-x, y, 0]]
     tris = []
     for k in range(4):
         n = (k + 1) % 4
@@ -106,19 +110,28 @@ def shard_mesh():
     return {"vertices": [[-0.12, -0.08, 0], [0.14, -0.05, 0], [0.0, 0.13, 0]], "triangles": [0, 2, 1]}
 
 
-def glass(name, x0, y0, x1, y1, cont_time=2.0):
-    """A glass pane that cracks when touched after play starts and breaks `cont_time` seconds later."""
-    w, h = r(x1 - x0), r(y1 - y0)
-    frame = "glass_frame_%gx%g" % (w, h)
-    MESHES[frame] = frame_mesh(w, h, 0.05)
+GLASS = "levels/props/glass"
+GLASS_SIZE = (3.0, 0.25)  # the prefab's own pane; levels give theirs through overrides
+
+
+def glass_meshes(w, h):
+    size = ("%gx%g" % (w, h)).replace(".", "p")  # asset names end at the first dot
+    MESHES["glass_pane_" + size] = pane_mesh(w, h)
+    MESHES["glass_frame_" + size] = frame_mesh(w, h, 0.05)
+    return MESH + "glass_pane_%s.mesh" % size, MESH + "glass_frame_%s.mesh" % size
+
+
+def glass_prefab():
+    """The glass pane every level places: origin at the pane's centre, the crack stages in the pane's
+    material, and shards (bodies under an inactive object) that the break lets fall."""
+    w, h = GLASS_SIZE
+    pane, frame = glass_meshes(w, h)
     MESHES["shard"] = shard_mesh()
     shards = []
-    n = max(3, int(w / 0.45))
-    for k in range(n):
-        sx = w * (k + 0.5) / n
+    for k in range(7):
         shards.append({
             "name": "shard%d" % k,
-            "position": [r(sx), r(h * (0.3 + 0.4 * (k % 2))), 0],
+            "position": [r(-1.2 + 0.4 * k), r(-0.04 + 0.08 * (k % 2)), 0],
             "rotation": [0, 0, (k * 67) % 360],
             "components": [
                 {"type": "Rigidbody2D", "drag": 0.3 * (k % 3), "angularDrag": 0.05},
@@ -127,22 +140,38 @@ def glass(name, x0, y0, x1, y1, cont_time=2.0):
             ],
         })
     return {
-        "name": name,
-        "position": [r(x0), r(y0), 0],
+        "name": "glass",
         "components": [
-            {"type": "BoxCollider2D", "offset": [r(w / 2), r(h / 2)], "size": [w, h]},
-            {"type": "Boli", "contTime": cont_time, "boliRenderer": name + "/pane", "wangkuangRenderer": name + "/frame",
-             "boliAnim": name + "/shards", "boliCollider": name},
+            {"type": "BoxCollider2D", "size": [w, h]},
+            {"type": "Boli", "contTime": 2.0, "boliRenderer": "pane", "wangkuangRenderer": "frame",
+             "boliAnim": "shards", "boliCollider": "."},
         ],
         "children": [
-            {"name": "pane", "position": [r(w / 2), r(h / 2), 0], "scale": [w, h, 1], "components": [
-                {"type": "MeshFilter", "sharedMesh": "characters/meshes/face_quad.mesh"},
+            {"name": "pane", "components": [
+                {"type": "MeshFilter", "sharedMesh": pane},
                 {"type": "MeshRenderer", "sharedMaterial": MAT + "glass.mat", "sortingOrder": 3}]},
             {"name": "frame", "components": [
-                {"type": "MeshFilter", "sharedMesh": MESH + frame + ".mesh"},
+                {"type": "MeshFilter", "sharedMesh": frame},
                 {"type": "MeshRenderer", "sharedMaterial": MAT + "glass_frame.mat", "sortingOrder": 3}]},
             {"name": "shards", "active": False, "children": shards},
         ],
+    }
+
+
+def glass(name, x0, y0, x1, y1, cont_time=2.0):
+    """A glass pane from (x0, y0) to (x1, y1): cracks when touched after play starts and breaks
+    `cont_time` seconds later."""
+    w, h = r(x1 - x0), r(y1 - y0)
+    pane, frame = glass_meshes(w, h)
+    return {
+        "prefab": GLASS,
+        "name": name,
+        "position": [r((x0 + x1) / 2), r((y0 + y1) / 2), 0],
+        "overrides": {
+            ".": {"BoxCollider2D": {"size": [w, h]}, "Boli": {"contTime": cont_time}},
+            "pane": {"MeshFilter": {"sharedMesh": pane}},
+            "frame": {"MeshFilter": {"sharedMesh": frame}},
+        },
     }
 
 
@@ -158,6 +187,223 @@ def flower(name, x, y):
             {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
              "sortingOrder": 6}]}],
     }
+
+
+# ---- Active level objects ----------------------------------------------------------
+# Hazards are electric yellow with the dark outline; switches orange-red; the
+# pen-blocking areas a hatched-looking translucent red; blocks wood brown;
+# vases terracotta. A switch and the wires it controls share a colour mark.
+
+HAZARD = MAT + "hazard.mat"
+SWITCH = MAT + "switch.mat"
+NODRAW_BG, NODRAW_FG = MAT + "nodraw_edge.mat", MAT + "nodraw.mat"
+WOOD = MAT + "wood.mat"
+VASE = MAT + "vase.mat"
+SPRITES = "levels/sprites/"
+
+
+def bolt_mesh():
+    """A lightning mark one unit tall, centred on the origin."""
+    p = [(-0.1, 0.5), (0.22, 0.5), (0.04, 0.08), (0.2, 0.08), (-0.14, -0.5), (-0.02, -0.05), (-0.2, -0.05)]
+    return {"vertices": [[x, y, 0] for x, y in p], "triangles": [0, 1, 2, 0, 2, 6, 6, 2, 5, 2, 3, 5, 3, 4, 5]}
+
+
+def spikes(name, x0, x1, floor, height=0.4, count=None):
+    """A row of deadly spikes standing on a floor whose top is at `floor`, from x0 to x1."""
+    n = count or max(2, int(round((x1 - x0) / 0.45)))
+    w = (x1 - x0) / n
+    outline = [(x0, floor)]
+    for k in range(n):
+        outline += [(x0 + w * (k + 0.5), floor + height), (x0 + w * (k + 1), floor)]
+    outline += [(x1, floor - 0.3), (x0, floor - 0.3)]
+    return {
+        "name": name,
+        "components": [
+            {"type": "PolygonCollider2D", "paths": [pts(outline)]},
+            {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": HAZARD},
+            {"type": "DeathTrigger"},
+        ],
+    }
+
+
+def wire(name, x0, y0, x1, y1):
+    """A live electric strip (set flush into a floor, or hung as a bar): deadly to the boy while on."""
+    b = block(name, x0, y0, x1, y1)
+    edge = min(OUTLINE, (y1 - y0) * 0.2)
+    b["components"][1].update(fg=HAZARD, border=edge, rect=[edge, edge, r(x1 - x0 - 2 * edge), r(y1 - y0 - 2 * edge)])
+    b["components"].append({"type": "DeathTrigger"})
+    # Lightning marks along it, so that it reads as live current.
+    MESHES["bolt"] = bolt_mesh()
+    n, h = max(1, int((x1 - x0) / 0.6)), y1 - y0
+    size = min(0.8 * h, 0.5)
+    b["children"] = [{"name": "bolt%d" % k, "position": [r((x1 - x0) * (k + 0.5) / n), r(h / 2), 0],
+                      "scale": [r(size), r(size), 1], "components": [
+                          {"type": "MeshFilter", "sharedMesh": MESH + "bolt.mesh"},
+                          {"type": "MeshRenderer", "sharedMaterial": BG, "sortingOrder": 1}]} for k in range(n)]
+    return b
+
+
+def press_switch(name, x0, x1, floor, targets):
+    """A pressure plate on a floor whose top is at `floor`: held down by anything lying on it (never by
+    the boy), it switches the `targets` (paths of deadly objects) off; released, they are live again."""
+    return _switch(name, x0, x1, floor, targets, "PressTriggerSwitch", 0.12)
+
+
+def once_switch(name, x0, x1, floor, targets):
+    """A one-time button: the first thing that falls on it (never the boy) switches `targets` off for good."""
+    return _switch(name, x0, x1, floor, targets, "DisposibleTriggerSwitch", 0.2)
+
+
+def _switch(name, x0, x1, floor, targets, kind, h):
+    w = x1 - x0
+    plate = block(name + "_plate", 0, 0, w, h)
+    plate["components"][1].update(fg=SWITCH, border=0.03, rect=[0.03, 0.03, r(w - 0.06), r(h - 0.06)])
+    del plate["position"]
+    plate["components"] = plate["components"][1:]  # the plate is a picture; the floor carries things
+    return {
+        "name": name,
+        "position": [r(x0), r(floor), 0],
+        "components": [
+            # The sensing area reaches a little above the plate, so what lies on it is inside.
+            {"type": "BoxCollider2D", "isTrigger": True, "offset": [r(w / 2), r(h / 2 + 0.15)],
+             "size": [r(w - 0.1), r(h + 0.3)]},
+            {"type": kind, "triggers": list(targets)},
+        ],
+        "children": [plate],
+    }
+
+
+def nodraw(name, x0, y0, x1, y1):
+    """An area that lines cannot enter (they may start inside it); the boy and bodies pass."""
+    w, h = x1 - x0, y1 - y0
+    return {
+        "name": name,
+        "position": [r(x0), r(y0), 0],
+        "components": [
+            {"type": "BoxCollider2D", "isTrigger": True, "offset": [r(w / 2), r(h / 2)], "size": [r(w), r(h)]},
+            {"type": "UnContactTrigger"},
+            {"type": "ShapeRect", "rect": [0.06, 0.06, r(w - 0.12), r(h - 0.12)], "border": 0.06,
+             "bg": NODRAW_BG, "fg": NODRAW_FG},
+        ],
+    }
+
+
+def crate(name, x, floor, size=1.0, mass=6.0):
+    """A wooden block standing on a floor: heavy until the boy pushes it from the side, then light."""
+    s, b = size, OUTLINE
+    return {
+        "name": name,
+        "tag": "Trigger",  # he pushes it instead of turning at it
+        "position": [r(x), r(floor + s / 2), 0],
+        "rect": {"sizeDelta": [r(s), r(s)]},
+        "components": [
+            {"type": "Rigidbody2D", "mass": mass, "constraints": ["FreezePosition", "FreezeRotation"]},
+            # It slides: with floor friction he could not push it.
+            {"type": "BoxCollider2D", "size": [r(s), r(s)], "sharedMaterial": "physics/zero.physmat"},
+            {"type": "ShapeRect", "rect": [r(-s / 2 + b), r(-s / 2 + b), r(s - 2 * b), r(s - 2 * b)], "border": b,
+             "bg": BG, "fg": WOOD},
+            {"type": "CouldMove"},
+        ],
+    }
+
+
+def vase_flower(name, x, floor):
+    """A flower in a vase sunk into a floor whose top is at `floor` (the floor needs a notch 0.7 wide and
+    0.6 deep centred on x). The boy picks it running over it; a line touching its head wilts it."""
+    vase = {
+        "name": name + "_vase",
+        "tag": "vase",
+        "position": [r(x), r(floor), 0],
+        "components": [
+            # Filled to the brim, so that he runs over its mouth.
+            {"type": "PolygonCollider2D", "paths": [[[-0.35, 0], [-0.3, -0.6], [0.3, -0.6], [0.35, 0]]]},
+            {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": VASE},
+        ],
+    }
+    o = floor - 0.27  # the flower's body: held in the vase, its capsule a trigger that blocks nobody
+    flower_obj = {
+        "name": name,
+        "tag": "Flower",
+        "position": [r(x), r(o), 0],
+        "components": [
+            {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+            {"type": "CapsuleCollider2D", "size": [0.18, 0.4], "isTrigger": True},
+            {"type": "FlowerNew", "openFlower": name + "/open", "closeFlower": name + "/wilted",
+             "flowerEffect": name + "/effect"},
+        ],
+        "children": [
+            {"name": "open", "position": [0, 0.27, 0], "scale": [1.3, 1.3, 1], "components": [
+                {"type": "SpriteRenderer", "sprite": SPRITES + "vaseflower_open.png", "sortingOrder": 6}]},
+            {"name": "wilted", "position": [0, 0.27, 0], "scale": [1.3, 1.3, 1], "components": [
+                {"type": "SpriteRenderer", "sprite": SPRITES + "vaseflower_wilted.png", "sortingOrder": 6}]},
+            {"name": "effect", "active": False, "position": [0.1, 1.5, 0], "components": [
+                {"type": "SpriteRenderer", "sprite": SPRITES + "wilt_puff.png", "sortingOrder": 7}]},
+            {"name": "head", "position": [0, 1.34, 0], "components": [
+                {"type": "CircleCollider2D", "isTrigger": True, "radius": 0.3},
+                {"type": "FlowerHeadCheck", "Flower": name}]},
+            {"name": "pick", "position": [0, 0.99, 0], "components": [
+                {"type": "BoxCollider2D", "isTrigger": True, "size": [0.8, 1.2]},
+                {"type": "FlowerCheck", "Flower": name}]},
+        ],
+    }
+    return [vase, flower_obj]
+
+
+# ---- Sprites of the flower in a vase --------------------------------------------------
+
+
+def draw_sprites():
+    """The vase flower's pictures (fresh, wilted) and the puff it gives when it wilts; pivots at the
+    bottom centre, where the stem leaves the vase."""
+    sys.path.insert(0, os.path.join(os.path.dirname(ASSETS), "tools", "art"))
+    from png import Canvas, hexcolor
+    out = os.path.join(HERE, "sprites")
+    os.makedirs(out, exist_ok=True)
+    ink, stem, leaf = hexcolor("2b2b33"), hexcolor("3f9a4a"), hexcolor("57b860")
+    W, H = 70, 110
+
+    def thick(c, a, b, w, col):
+        (ax, ay), (bx, by) = a, b
+        dx, dy = bx - ax, by - ay
+        n = (dx * dx + dy * dy) ** 0.5 or 1
+        nx, ny = -dy / n * w / 2, dx / n * w / 2
+        c.polygon([(ax + nx, ay + ny), (bx + nx, by + ny), (bx - nx, by - ny), (ax - nx, ay - ny)], col)
+
+    def flower(c, hx, hy, petal, centre, droop=0.0):
+        for k in range(6):
+            a = k * math.pi / 3 + droop
+            px, py = hx + math.cos(a) * 11, hy + math.sin(a) * 11
+            c.circle(px, py, 9.5, ink)
+        for k in range(6):
+            a = k * math.pi / 3 + droop
+            c.circle(hx + math.cos(a) * 11, hy + math.sin(a) * 11, 7.5, petal)
+        c.circle(hx, hy, 7, ink)
+        c.circle(hx, hy, 5, centre)
+
+    fresh = Canvas(W, H)
+    thick(fresh, (35, 110), (35, 30), 6, ink)
+    thick(fresh, (35, 110), (35, 30), 3.5, stem)
+    fresh.polygon([(35, 78), (52, 66), (58, 70), (38, 84)], ink)
+    fresh.polygon([(37, 79), (52, 68), (55, 70), (38, 82)], leaf)
+    flower(fresh, 35, 28, hexcolor("f27fa8"), hexcolor("ffd23f"))
+    fresh.save(os.path.join(out, "vaseflower_open.png"))
+
+    wilted = Canvas(W, H)
+    thick(wilted, (35, 110), (35, 62), 6, ink)
+    thick(wilted, (35, 110), (35, 62), 3.5, hexcolor("8c8a55"))
+    thick(wilted, (35, 62), (50, 52), 6, ink)
+    thick(wilted, (35, 62), (50, 52), 3.5, hexcolor("8c8a55"))
+    flower(wilted, 52, 66, hexcolor("a07a7a"), hexcolor("8f7a40"), droop=0.4)
+    wilted.save(os.path.join(out, "vaseflower_wilted.png"))
+
+    puff = Canvas(60, 40)
+    for cx, cy, rr in ((18, 24, 12), (32, 16, 14), (44, 25, 11)):
+        puff.circle(cx, cy, rr, hexcolor("9a9aa5", 0.8))
+    puff.save(os.path.join(out, "wilt_puff.png"))
+    for name, pivot in (("vaseflower_open", [0.5, 0.0]), ("vaseflower_wilted", [0.5, 0.0]), ("wilt_puff", [0.5, 0.5])):
+        with open(os.path.join(out, name + ".png.json"), "w") as f:
+            json.dump({"pivot": pivot, "pixelsPerUnit": 100}, f)
+            f.write("\n")
 
 
 # ---- Backdrop: soft shapes behind everything, no colliders ---------------------------
@@ -230,20 +476,37 @@ def level(name, children, strokes, deco=None):
 # ---- Hint strokes ----------------------------------------------------------------
 
 
-def line(a, b, step=0.25):
-    """Points from a to b about `step` apart (a drawn stroke, one point a frame)."""
-    (ax, ay), (bx, by) = a, b
-    d = ((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5
-    n = max(1, int(round(d / step)))
-    return [(ax + (bx - ax) * i / n, ay + (by - ay) * i / n) for i in range(n + 1)]
+def visible_end(n):
+    """The painter shows a hint as dashes of 10 segments with gaps of 10: with n segments the last
+    one, and so the stroke's end, is shown when it falls in a dash."""
+    return ((n - 1) // 10) % 2 == 0
 
 
 def path(*corners, step=0.25):
-    out = []
-    for a, b in zip(corners, corners[1:]):
-        seg = line(a, b, step)
-        out += seg if not out else seg[1:]
+    """Points through the corners about `step` apart (a drawn stroke, one point a frame). The number
+    of segments is picked so that the stroke ends in a visible dash: a player who traces what the
+    hint shows draws the whole line."""
+    edges = list(zip(corners, corners[1:]))
+    lens = [((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5 for (ax, ay), (bx, by) in edges]
+    total = sum(lens)
+    n = min((k for k in range(len(edges), len(edges) + 200) if visible_end(k)),
+            key=lambda k: abs(math.log(total / k / step)))
+    # Each edge gets its share of the segments (at least one), the largest remainders the rest.
+    share = [max(1, int(L / total * n)) for L in lens]
+    rest = sorted(range(len(edges)), key=lambda i: -(lens[i] / total * n - int(lens[i] / total * n)))
+    for i in rest[:max(0, n - sum(share))]:
+        share[i] += 1
+    while sum(share) > n:
+        share[share.index(max(share))] -= 1
+    out = [corners[0]]
+    for ((ax, ay), (bx, by)), m in zip(edges, share):
+        out += [(ax + (bx - ax) * i / m, ay + (by - ay) * i / m) for i in range(1, m + 1)]
+    assert visible_end(len(out) - 1)
     return out
+
+
+def line(a, b, step=0.25):
+    return path(a, b, step=step)
 
 
 def length(stroke):
@@ -259,11 +522,12 @@ def hint(*strokes):
 # Screen: x from -5.65 to 5.65, y from -10 to 10; the boy leaves it beyond
 # |x| 5.15 or below y -9.5. Ground runs past the edges and below the bottom.
 
-LEVELS = {}
+LEVELS = {}  # (chapter, asset name) -> maker giving (prefab, hint strokes)
+CHAPTER = [0]  # the chapter the makers below belong to
 
 
 def make(fn):
-    LEVELS[fn.__name__] = fn
+    LEVELS[(CHAPTER[0], fn.__name__)] = fn
     return fn
 
 
@@ -417,6 +681,230 @@ def level9():
     return level("level9", kids, strokes), strokes
 
 
+# ---- Chapter 1: sparks ------------------------------------------------------------
+# Deadly spikes and live wires to shield him from, areas the pen cannot enter,
+# switches a line holds down or presses once, a block he pushes, a flower in a
+# vase that a careless line wilts, and glass.
+CHAPTER[0] = 1
+
+
+@make
+def level100():
+    # A bed of spikes lies between them. Lay a line on the spike tips: he
+    # drops onto it from his doorstep and runs over them.
+    floor = -2.5
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-2.6, floor + 0.9), (-2.6, floor), (1.6, floor),
+               (1.6, floor), (6.5, floor), (6.5, -10.5)),
+        spikes("spikes", -2.6, 1.6, floor),
+        boy(-4.2, floor + 0.9),
+        girl(3.6, floor),
+    ]
+    strokes = [line((-2.5, floor + 0.8), (2.0, floor + 0.8))]
+    return level("level100", kids, strokes), strokes
+
+
+@make
+def level101():
+    # The straight slide down to her crosses a red area that lines cannot
+    # enter. He runs off his ledge and drops past it: catch him below it.
+    top, low = 1.0, -3.5
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (-2.0, top), (-2.0, -3.1), (-1.6, -3.1), (-1.6, -10.5)),
+        nodraw("nodraw", -1.4, -2.4, 2.2, 1.6),
+        ground("ground", (1.8, -10.5), (1.8, low), (6.5, low), (6.5, -10.5)),
+        boy(-4.0, top),
+        girl(3.8, low),
+    ]
+    strokes = [path((-1.9, -3.1 + 0.35), (2.4, low + 0.35))]
+    return level("level101", kids, strokes), strokes
+
+
+@make
+def level102():
+    # A flower stands in a vase at the foot of his slide. A slide that runs
+    # on down to her lies on the flower's head and wilts it: end the slide
+    # before the vase and let him run over the flower.
+    top, shelf, low = -0.5, -1.1, -3.0
+    vx = 1.3
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (-2.2, top), (-2.2, shelf), (-1.8, shelf), (-1.8, -10.5)),
+        ground("ground", (-0.2, -10.5), (-0.2, low), (vx - 0.35, low), (vx - 0.35, low - 0.6), (vx + 0.35, low - 0.6),
+               (vx + 0.35, low), (6.5, low), (6.5, -10.5)),
+        boy(-4.0, top),
+        girl(3.9, low),
+    ] + vase_flower("flower", vx, low)
+    strokes = [path((-2.05, shelf + 0.35), (0.3, low + 0.35))]
+    return level("level102", kids, strokes), strokes
+
+
+@make
+def level103():
+    # A live strip in the floor between them; a plate in the pit behind him
+    # switches it off while something lies on it. Drop a line into the pit.
+    floor = -2.0
+    kids = [
+        ground("ground", (-6.5, -10.5), (-6.5, floor), (-4.9, floor), (-4.9, floor - 1.0), (-2.9, floor - 1.0),
+               (-2.9, floor), (-0.8, floor), (-0.8, floor - 0.2), (1.6, floor - 0.2), (1.6, floor), (6.5, floor),
+               (6.5, -10.5)),
+        wire("wire", -0.8, floor - 0.2, 1.6, floor),
+        press_switch("plate", -4.8, -3.0, floor - 1.0, ["wire"]),
+        boy(-2.1, floor),
+        girl(3.6, floor),
+    ]
+    strokes = [line((-4.4, floor - 0.4), (-3.4, floor - 0.4))]
+    return level("level103", kids, strokes), strokes
+
+
+def beam(name, x0, x1, y, targets):
+    """A tripwire across a gap: a one-time switch that whatever falls through it presses."""
+    w = x1 - x0
+    return {
+        "name": name,
+        "position": [r(x0), r(y), 0],
+        "components": [
+            {"type": "BoxCollider2D", "isTrigger": True, "offset": [r(w / 2), 0], "size": [r(w), 0.3]},
+            {"type": "DisposibleTriggerSwitch", "triggers": list(targets)},
+        ],
+        "children": [
+            {"name": "ray", "components": [{"type": "ShapeRect", "rect": [0, -0.03, r(w), 0.06], "border": 0.0,
+                                            "bg": SWITCH, "fg": SWITCH}]},
+            {"name": "eyeL", "components": [{"type": "Shape", "begin": 0, "end": 360, "depth": 30, "radius": 0.09,
+                                             "width": 10, "border": 0.04, "bg": BG, "fg": SWITCH}]},
+            {"name": "eyeR", "position": [r(w), 0, 0], "components": [
+                {"type": "Shape", "begin": 0, "end": 360, "depth": 30, "radius": 0.09, "width": 10, "border": 0.04,
+                 "bg": BG, "fg": SWITCH}]},
+        ],
+    }
+
+
+@make
+def level104():
+    # A beam across the gap switches off the live strip on her side, once,
+    # when something falls through it. A bridge drawn low misses the beam;
+    # drawn above it, the bridge falls through the beam onto the shelves.
+    floor = -2.0
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-2.2, floor + 0.9), (-2.2, floor), (-1.8, floor),
+               (-1.8, -10.5)),
+        ground("groundR", (1.4, -10.5), (1.4, floor), (1.8, floor), (1.8, floor - 0.2), (3.0, floor - 0.2),
+               (3.0, floor), (6.5, floor), (6.5, -10.5)),
+        wire("wire", 1.8, floor - 0.2, 3.0, floor),
+        beam("beam", -1.8, 1.4, floor + 0.65, ["wire"]),
+        boy(-4.0, floor + 0.9),
+        girl(4.0, floor),
+    ]
+    strokes = [line((-2.1, floor + 1.2), (2.1, floor + 1.2))]
+    return level("level104", kids, strokes), strokes
+
+
+def plane_mesh(grow=0.0):
+    """A folded paper plane pointing to +x, about 0.9 long (grown by `grow` for its outline)."""
+    g = grow
+    p = [(0.45 + g * 1.6, 0.0), (-0.45 - g, 0.28 + g), (-0.3, 0.0), (-0.45 - g, -0.12 - g)]
+    return {"vertices": [[r(x), r(y), 0] for x, y in p], "triangles": [0, 1, 2, 0, 2, 3]}
+
+
+@make
+def story105():
+    # Across the spikes of the chapter he sends her a paper plane; it loops
+    # over the pit and lands in her hands, and two hearts rise.
+    top, pit = -2.0, -3.2
+    MESHES["plane"], MESHES["plane_outline"] = plane_mesh(), plane_mesh(0.05)
+    grounds = [
+        ground("groundL", (-6.5, -10.5), (-6.5, top), (-1.4, top), (-1.4, pit), (1.4, pit), (1.4, top), (6.5, top),
+               (6.5, -10.5)),
+        spikes("spikes", -1.4, 1.4, pit),
+    ]
+    picture = {"name": "picture", "position": [0, 0.6, 0], "children": [
+        {"name": "outline", "components": [{"type": "MeshFilter", "sharedMesh": MESH + "plane_outline.mesh"},
+                                           {"type": "MeshRenderer", "sharedMaterial": BG, "sortingOrder": 23}]},
+        {"name": "paper", "components": [{"type": "MeshFilter", "sharedMesh": MESH + "plane.mesh"},
+                                         {"type": "MeshRenderer", "sharedMaterial": MAT + "cloud.mat",
+                                          "sortingOrder": 24}]}]}
+    return story5("story105", 1, top, grounds, picture, gift_to=(2.45, top + 0.5), lift=3.0), None
+
+
+@make
+def level106():
+    # A live strip lies between him and her. He sets off the other way and
+    # pushes a wooden block up against the wall ahead, onto a plate set in
+    # the floor there: the strip goes dead, and, stuck, he turns. Bridge the
+    # gap to her.
+    floor, step = -2.0, -2.8
+    kids = [
+        ground("ground", (-2.5, -10.5), (-2.5, step), (-2.0, step), (-2.0, floor), (-1.4, floor), (-1.4, floor - 0.2),
+               (-0.2, floor - 0.2), (-0.2, floor), (3.6, floor), (3.6, floor + 2.0), (6.5, floor + 2.0), (6.5, -10.5)),
+        wire("wire", -1.4, floor - 0.2, -0.2, floor),
+        press_switch("plate", 2.6, 3.6, floor - 0.12, ["wire"]),
+        crate("block", 1.6, floor),
+        ground("groundL", (-6.5, -10.5), (-6.5, step), (-3.7, step), (-3.7, -10.5)),
+        boy(0.4, floor),
+        girl(-4.6, step, faces_left=False),
+    ]
+    strokes = [line((-2.25, step + 0.4), (-4.0, step + 0.4))]
+    return level("level106", kids, strokes), strokes
+
+
+@make
+def level107():
+    # She waits on glass over a pit of spikes; it breaks soon after play
+    # starts. Catch her on a line under the glass; he drops onto it too.
+    top, shelf, pit = -1.0, -2.5, -5.0
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (0.4, top), (0.4, shelf), (0.8, shelf), (0.8, pit), (3.6, pit),
+               (3.6, shelf), (4.0, shelf), (4.0, top), (6.5, top), (6.5, -10.5)),
+        spikes("spikes", 0.8, 3.6, pit),
+        glass("glass", 0.4, top - 0.25, 4.0, top),
+        boy(-3.4, top),
+        girl(2.4, top),
+    ]
+    strokes = [line((0.45, shelf + 0.45), (3.95, shelf + 0.45))]
+    return level("level107", kids, strokes), strokes
+
+
+@make
+def level108():
+    # He starts on a glass floor over a bed of spikes, and it gives way. A
+    # slide under the glass, over the spikes, takes him down to her.
+    top, shelf, low = 1.5, -0.6, -3.5
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.4, top), (-3.4, shelf), (-3.0, shelf), (-3.0, low),
+               (1.2, low), (1.2, -10.5)),
+        spikes("spikes", -3.0, 1.2, low),
+        glass("glass", -3.4, top - 0.3, 1.4, top),
+        ground("ground", (1.2, -10.5), (1.2, low), (6.5, low), (6.5, -10.5)),
+        ground("overhang", (1.4, top - 0.9), (1.4, top), (6.5, top), (6.5, top - 0.9)),
+        boy(-2.2, top),
+        girl(3.9, low),
+    ]
+    strokes = [path((-3.35, shelf + 0.4), (-2.9, shelf + 0.3), (2.0, low + 0.75))]
+    return level("level108", kids, strokes), strokes
+
+
+@make
+def level109():
+    # All of it: shield him from the spikes with a line he drops onto, keep
+    # clear of the flower's head, and hold down the plate in the basin up on
+    # the left, which keeps the strip before her switched off.
+    floor = -2.5
+    vx = 0.5
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-3.0, floor + 0.9), (-3.0, floor), (vx - 0.35, floor),
+               (vx - 0.35, floor - 0.6), (vx + 0.35, floor - 0.6), (vx + 0.35, floor), (1.6, floor),
+               (1.6, floor - 0.2), (3.0, floor - 0.2), (3.0, floor), (6.5, floor), (6.5, -10.5)),
+        spikes("spikes", -3.0, -0.6, floor),
+        wire("wire", 1.6, floor - 0.2, 3.0, floor),
+        ground("basin", (-6.5, 1.2), (-6.5, 1.8), (-5.1, 1.8), (-5.1, 1.2 + 0.3), (-3.7, 1.5), (-3.7, 2.0),
+               (-3.4, 2.0), (-3.4, 1.2)),
+        press_switch("plate", -5.0, -3.8, 1.5, ["wire"]),
+        boy(-4.6, floor + 0.9),
+        girl(4.1, floor),
+    ] + vase_flower("flower", vx, floor)
+    strokes = [line((-4.9, 1.9), (-3.9, 1.9)), line((-2.9, floor + 0.8), (-0.3, floor + 0.8))]
+    return level("level109", kids, strokes), strokes
+
+
 # ---- The story -------------------------------------------------------------------
 
 
@@ -438,13 +926,13 @@ def curve(prop, *pairs, path="", interp="smooth"):
     return {"path": path, "type": "Transform", "property": prop, "interp": interp, "keys": keys(*pairs)}
 
 
-def story5():
-    # The moment between them: across the chasm of the chapter a flower
-    # grows beside him, drifts over to her, and two hearts rise. About seven
-    # seconds; a tap speeds it up and shows the skip button.
-    top = -2.0
+def story5(name="story5", chap=0, top=-2.0, grounds=None, picture=None, gift_to=None, lift=1.8):
+    # The moment between them: across the chasm of the chapter a gift (a
+    # flower, unless told) grows beside him, drifts over to her, and two
+    # hearts rise. About seven seconds; a tap speeds it up and shows the
+    # skip button.
     boy_x, girl_x = -3.0, 3.0
-    gift_from, gift_to = (boy_x + 0.9, top + 0.05), (girl_x - 0.55, top + 0.9)
+    gift_from, gift_to = (boy_x + 0.9, top + 0.05), gift_to or (girl_x - 0.55, top + 0.9)
     heart_kids = []
     for k, (hx, hy) in enumerate(((boy_x, top + 2.3), (girl_x, top + 2.3))):
         heart_kids.append({"name": "heart%d" % k, "position": [r(hx), r(hy), 0], "scale": [0, 0, 1], "children": [
@@ -452,14 +940,15 @@ def story5():
                 {"type": "MeshFilter", "sharedMesh": "characters/meshes/heart.mesh"},
                 {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
                  "sortingOrder": 25}]}]})
-    kids = [
+    kids = (grounds or [
         ground("groundL", (-6.5, -10.5), (-6.5, top), (-1.3, top), (-1.3, -10.5)),
         ground("groundR", (1.3, -10.5), (1.3, top), (6.5, top), (6.5, -10.5)),
+    ]) + [
         {"name": "boy", "tag": "Player", "position": [boy_x, top + BOY_ABOVE, 0],
          "components": [{"type": "PrefabInstance", "prefab": BOY_PREFAB, "forcValue": 0}]},
         girl(girl_x, top),
         {"name": "gift", "active": False, "position": [r(gift_from[0]), r(gift_from[1]), 0], "scale": [0, 0, 1],
-         "children": [{"name": "picture", "position": [0, 0.45, 0], "scale": [2.6, 2.6, 1], "components": [
+         "children": [picture or {"name": "picture", "position": [0, 0.45, 0], "scale": [2.6, 2.6, 1], "components": [
              {"type": "MeshFilter", "sharedMesh": "characters/meshes/hand_flower.mesh"},
              {"type": "MeshRenderer", "sharedMaterial": "materials/characters/character_plain.mat",
               "sortingOrder": 24}]}]},
@@ -471,13 +960,14 @@ def story5():
                                "anchoredPosition": [-28, -28], "sizeDelta": [160, 70]},
                       [0.16, 0.16, 0.19, 0.85], "Skip")]},
     ]
-    prefab = level("story5", kids, None)
+    prefab = level(name, kids, None)
     prefab["components"] = [
-        {"type": "Level", "levelName": "story5", "timeLine": ".", "nextBtn": "ui/skip", "onClickBtn": "ui/tap"},
-        {"type": "PlayableDirector", "playableAsset": "levels/chapter0/story5.timeline", "playOnAwake": True},
+        {"type": "Level", "levelName": name, "timeLine": ".", "nextBtn": "ui/skip", "onClickBtn": "ui/tap"},
+        {"type": "PlayableDirector", "playableAsset": "levels/chapter%d/%s.timeline" % (chap, name),
+         "playOnAwake": True},
     ]
     (fx, fy), (tx, ty) = gift_from, gift_to
-    mid_x, mid_y = (fx + tx) / 2, max(fy, ty) + 1.8
+    mid_x, mid_y = (fx + tx) / 2, max(fy, ty) + lift
     gift = {"length": 3.6, "curves": [
         # Grows out of the ground beside him, floats over the chasm in an arc, settles by her hand.
         curve("localScale.x", (0, 0), (0.5, 1.15), (0.7, 1.0), (3.0, 1.0), (3.6, 0.8)),
@@ -506,29 +996,57 @@ def story5():
         # ends the story.
         {"type": "activation", "path": "end", "clips": [{"start": 0, "end": 0.25}, {"start": 7.4, "end": 7.6}]},
     ]}
-    with open(os.path.join(HERE, "chapter0", "story5.timeline"), "w") as f:
+    with open(os.path.join(HERE, "chapter%d" % chap, name + ".timeline"), "w") as f:
         json.dump(timeline, f, indent=1)
         f.write("\n")
     return prefab
 
 
-def main():
-    prefab = story5()
-    with open(os.path.join(HERE, "chapter0", "story5.prefab"), "w") as f:
-        json.dump(prefab, f, indent=1)
+def write_json(rel, data, indent=1):
+    with open(os.path.join(HERE, rel), "w") as f:
+        json.dump(data, f, indent=indent)
         f.write("\n")
-    for name, make_level in LEVELS.items():
+
+
+def main():
+    draw_sprites()
+    write_json("chapter0/story5.prefab", story5())
+    for c in sorted({c for c, _ in LEVELS}):
+        os.makedirs(os.path.join(HERE, "chapter%d" % c), exist_ok=True)
+    for (c, name), make_level in LEVELS.items():
         prefab, strokes = make_level()
-        with open(os.path.join(HERE, "chapter0", name + ".prefab"), "w") as f:
-            json.dump(prefab, f, indent=1)
-            f.write("\n")
+        write_json("chapter%d/%s.prefab" % (c, name), prefab)
+        if strokes is None:
+            continue  # a story
         with open(os.path.join(ASSETS, "Prompt", name + ".txt"), "w") as f:
             f.write(hint(*strokes))  # no line end: the last point would not parse
-        print("%-8s hint %5.1f ink, stars (ink1, ink2, ink3) %s" % (name, sum(length(s) for s in strokes) * 10,
-                                                                    stars(strokes)))
+        print("%d %-8s hint %5.1f ink, stars (ink1, ink2, ink3) %s" % (
+            c, name, sum(length(s) for s in strokes) * 10, stars(strokes)))
+    os.makedirs(os.path.join(HERE, "props"), exist_ok=True)
+    write_json("props/glass.prefab", glass_prefab())
+    for old in os.listdir(os.path.join(HERE, "meshes")):
+        if old.endswith(".mesh") and old[:-5] not in MESHES:
+            os.remove(os.path.join(HERE, "meshes", old))
     for name, mesh in MESHES.items():
-        with open(os.path.join(HERE, "meshes", name + ".mesh"), "w") as f:
-            json.dump(mesh, f)
+        write_json("meshes/%s.mesh" % name, mesh, indent=None)
+    write_chapters(sorted(LEVELS) + [(0, "story5")])
+
+
+def write_chapters(levels):
+    """Lists the chapters in play order in every configuration (a level's index is its number's last two
+    digits: level103 is the fourth level of chapter 1)."""
+    chapters = []
+    for c in sorted({c for c, _ in levels}):
+        names = sorted((n for cc, n in levels if cc == c), key=lambda n: int("".join(ch for ch in n if ch.isdigit())) % 100)
+        paths = ["levels/chapter%d/%s.prefab" % (c, n) for n in names]
+        chapters.append({"name": "Chapter %d" % (c + 1), "levels": paths, "LevelPath": paths, "hintLevels": []})
+    for g in range(4):
+        p = os.path.join(ASSETS, "config", "gameconfig_ab%d.json" % g)
+        with open(p) as f:
+            config = json.load(f)
+        config["capters"] = chapters
+        with open(p, "w") as f:
+            json.dump(config, f, indent=2, ensure_ascii=False)
             f.write("\n")
 
 

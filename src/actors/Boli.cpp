@@ -1,18 +1,26 @@
 #include "actors/Boli.h"
 
 #include "actors/ActorCalls.h"
+#include "actors/GirlBall.h"
+#include "flow/Level.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Tween.h"
 
 namespace ib {
 
-void Boli::OnCollisionEnter2D(const Collision2D&) { Touched(); }
+void Boli::OnCollisionEnter2D(const Collision2D&) { Touched(true); }
 
-void Boli::OnCollisionStay2D(const Collision2D&) { Touched(); }
+void Boli::OnCollisionStay2D(const Collision2D&) { Touched(true); }
 
-void Boli::Touched() {
+void Boli::OnCollisionStay(GameObject* other) {
+  Touched(false);
+  if (!other || !other->GetComponent<GirlBall>()) return;
+  if (Level* level = actors::CurrentLevel()) level->PlayGirlAnimation(EAnimation_GIRL::Shake);
+}
+
+void Boli::Touched(bool sound) {
   if (!canbroke || broke) return;
-  actors::EventSound("BREAKINGGLASS");
+  if (sound) actors::EventSound("BREAKINGGLASS");
   BoliBroke();
   broke = true;
 }

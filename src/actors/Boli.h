@@ -24,12 +24,16 @@ class Boli : public Component {
   /// A touch after play started cracks the pane (the first step of a contact counts too).
   void OnCollisionEnter2D(const Collision2D& c) override;
   void OnCollisionStay2D(const Collision2D& c) override;
+  /// A 3D body staying in contact (the entry for 3D physics; the 2D game has
+  /// none): it cracks the pane like a 2D touch but silently, and the girl's
+  /// body shakes her while it rests on the pane.
+  void OnCollisionStay(GameObject* other);
   void BoliBroke();
   /// Hides the glass and the frame and lets everything through.
   void Visiable();
 
  private:
-  void Touched();
+  void Touched(bool sound);
 };
 
 }  // namespace ib

@@ -1,7 +1,8 @@
 #pragma once
-// What the rectangle shapes ask of the running game for their fill tint: the
-// game controller installs the answers when it starts and clears them when it
-// goes. While nothing is installed shapes keep their authored colours.
+// What the rectangle shapes ask of the running game for their fill tint. The
+// level background controller installs the answers (its settings screen is not
+// built yet, so today nothing installs them); while nothing is installed
+// shapes keep their authored colours.
 #include <functional>
 #include <optional>
 

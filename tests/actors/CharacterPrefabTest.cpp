@@ -4,6 +4,7 @@
 
 #include "ActorFixture.h"
 #include "actors/Flower.h"
+#include "drawing/PhysicsLinePainter.h"
 #include "flow/StoryProps.h"
 #include "platform/Animation.h"
 #include "platform/Material.h"
@@ -100,6 +101,9 @@ TEST_F(CharacterPrefabs, EveryGirlSkinHasTheBodyTheTriggerTheHeartAndTheStateMac
     EXPECT_EQ(sw->GirlBall.get(), body);
     ASSERT_TRUE(sw->GetComponent<BoxCollider2D>());
     EXPECT_TRUE(sw->GetComponent<BoxCollider2D>()->isTrigger);
+    EXPECT_EQ(sw->gameObject()->tag, "Finish");
+    EXPECT_TRUE(PhysicsLinePainter::IsCantContactTrigger(sw->GetComponent<BoxCollider2D>()))
+        << "strokes stay out of the meeting trigger";
     EXPECT_FALSE(sw->gameObject()->GetComponentInParent<Rigidbody2D>(true)) << "her trigger is no part of her body";
     EXPECT_TRUE(sw->heart);
     ASSERT_TRUE(sw->biaoqing && sw->biaoqing->sharedMaterial);

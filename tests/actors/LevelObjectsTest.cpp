@@ -128,22 +128,23 @@ TEST_F(LevelObjects, ABlockGetsLightWhenPushedFromTheSideNotWhenStoodOn) {
   EXPECT_FLOAT_EQ(body->mass(), 1);
 }
 
+// The glass pane as levels place it: the shared prefab, sized by overrides.
+const char* kGlass =
+    "{\"prefab\": \"levels/props/glass\", \"name\": \"glass\", \"position\": [0, 0], \"overrides\": "
+    "{\".\": {\"BoxCollider2D\": {\"size\": [2, 0.2]}}}}";
+
 TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
-  // A pane with a box resting on it; the box falls through once the pane is gone.
-  std::string pane =
-      "{\"name\": \"glass\", \"position\": [0, 0], \"components\": ["
-      "{\"type\": \"BoxCollider2D\", \"size\": [2, 0.2]},"
-      "{\"type\": \"MeshFilter\"}, {\"type\": \"MeshRenderer\"},"
-      "{\"type\": \"Boli\", \"contTime\": 2, \"boliRenderer\": \"glass\", \"wangkuangRenderer\": \"glass/frame\","
-      " \"boliAnim\": \"glass/shatter\", \"boliCollider\": \"glass\"}], \"children\": ["
-      "{\"name\": \"frame\", \"components\": [{\"type\": \"MeshFilter\"}, {\"type\": \"MeshRenderer\"}]},"
-      "{\"name\": \"shatter\", \"active\": false}]}";
+  // A box resting on the pane falls through once the pane is gone.
   std::string box =
       "{\"name\": \"crate\", \"position\": [0, 0.4], \"components\": [{\"type\": \"Rigidbody2D\"},"
       "{\"type\": \"BoxCollider2D\", \"size\": [0.6, 0.6]}]}";
-  ASSERT_TRUE(Enter({pane, box, Ground(-6, 6, -4)}));
+  std::vector<std::string> sounds;
+  ActorHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  ASSERT_TRUE(Enter({kGlass, box, Ground(-6, 6, -4)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
-  ASSERT_TRUE(glass);
+  ASSERT_TRUE(glass && glass->boliRenderer && glass->wangkuangRenderer && glass->boliCollider && glass->boliAnim);
+  EXPECT_EQ(glass->boliCollider->size, Vector2(2, 0.2f)) << "the level's own size";
+  EXPECT_FALSE(glass->boliAnim->activeSelf());
   GameObject* crate = Find("crate");
   // Before the first stroke nothing breaks it.
   crate->GetComponent<Rigidbody2D>()->WakeUp();
@@ -156,6 +157,7 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
   EXPECT_TRUE(glass->canbroke);
   Seconds(0.1f);
   ASSERT_TRUE(glass->broke) << "the box resting on it counts as a touch";
+  EXPECT_EQ(sounds, std::vector<std::string>{"BREAKINGGLASS"});
   EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask01"), 1);
   EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask02"), 0);
   Seconds(0.95f);
@@ -166,9 +168,44 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
   EXPECT_FALSE(glass->boliRenderer->enabled());
   EXPECT_FALSE(glass->wangkuangRenderer->enabled());
   EXPECT_FALSE(glass->boliCollider->enabled());
-  EXPECT_TRUE(Find("glass/shatter")->activeSelf());
+  EXPECT_TRUE(glass->boliAnim->activeSelf());
+  GameObject* shard = glass->boliAnim->children().empty() ? nullptr : glass->boliAnim->children()[0].get();
+  ASSERT_TRUE(shard);
+  float shardY = shard->transform()->position().y;
   Seconds(0.5f);
   EXPECT_LT(crate->transform()->position().y, -0.5f) << "nothing holds the box any more";
+  EXPECT_LT(shard->transform()->position().y, shardY - 0.3f) << "the shards fall";
+  EXPECT_EQ(sounds.size(), 1u);
+}
+
+// A 3D body on the pane cracks it too, without the sound; the girl resting on
+// it shakes, anything else does not.
+TEST_F(LevelObjects, AThreeDContactCracksTheGlassSilentlyAndShakesTheGirl) {
+  std::vector<std::string> sounds;
+  ActorHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  ASSERT_TRUE(Enter({kGlass, Ground(-6, 6, -4), Boy(-4, -3.4f), Girl(3, -3.3f)}));
+  Boli* glass = Find("glass")->GetComponent<Boli>();
+  ASSERT_TRUE(glass && girl() && girlBody());
+  GameObject* stone = GameObject::Create("stone", level()->gameObject());
+  for (int i = 0; i < 3; ++i) glass->OnCollisionStay(stone);
+  EXPECT_FALSE(glass->broke) << "not before play";
+  EXPECT_EQ(girl()->lastAnim, EAnimation_GIRL::Idle);
+
+  Play();
+  glass->OnCollisionStay(stone);
+  EXPECT_TRUE(glass->broke);
+  EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask01"), 1);
+  EXPECT_TRUE(sounds.empty());
+  glass->OnCollisionStay(stone);
+  EXPECT_NE(girl()->lastAnim, EAnimation_GIRL::Shake) << "a stone does not shake her";
+
+  glass->OnCollisionStay(girlBody()->gameObject());
+  glass->OnCollisionStay(girlBody()->gameObject());
+  EXPECT_EQ(girl()->lastAnim, EAnimation_GIRL::Shake);
+  Frames(2);
+  EXPECT_TRUE(girl()->_girlAnimator->GetCurrentAnimatorStateInfo(0).IsName("Shake"));
+  glass->OnCollisionStay(nullptr);
+  EXPECT_TRUE(sounds.empty());
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The level check: every puzzle level of the configuration is won by
-// replaying its hint as touches in the headless game, twice alike.
+// The level check: every level of the configuration is won by replaying its
+// hint as touches in the headless game, exactly as recorded, and no puzzle
+// level is won without its line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -107,7 +112,7 @@ struct LevelRef {
 
 // Every level of the configuration, puzzle levels or story levels, from the
 // first configuration; the other three must list the same levels.
-std::vector<LevelRef> Levels(bool story) {
+std::vector<LevelRef> Levels(std::optional<bool> story) {
   std::vector<LevelRef> out;
   std::vector<Json> configs;
   for (int g = 0; g < 4; ++g) {
@@ -120,29 +125,76 @@ std::vector<LevelRef> Levels(bool story) {
     const Json& paths = chapters[c]["LevelPath"];
     for (size_t l = 0; l < paths.size(); ++l) {
       std::string path = paths[l].get<std::string>();
-      if ((path.find("story") != std::string::npos) == story)
+      if (!story || (path.find("story") != std::string::npos) == *story)
         out.push_back({static_cast<int>(c), static_cast<int>(l), fs::path(path).stem().string()});
     }
   }
   return out;
 }
 
-// (chapter, level) of every puzzle level.
-std::vector<std::pair<int, int>> PuzzleLevels() {
-  std::vector<std::pair<int, int>> out;
-  for (const LevelRef& l : Levels(false)) out.push_back({l.chap, l.level});
-  return out;
+// The recorded outcome of every level under its hint (a story: watched to its
+// end). Playing the levels must give the same table; a change shows up even
+// when the level is still won, so an unintended change to physics, the
+// painter or a level is caught. After an intended change, record it again:
+//   IB_RECORD_REPLAYS=1 build/tests/e2e_tests --gtest_filter=LevelCheck.EveryLevelPlaysAsRecorded
+const char* kReplays = IB_SOURCE_DIR "/tests/e2e/replays.json";
+
+Json Outcome(const LevelRef& l, const GameRun& r) {
+  Json o = Json::object();
+  o["chapter"] = l.chap;
+  o["level"] = l.level;
+  for (const char* k : {"result", "stars", "ink", "frames"})
+    o[k] = r.result.is_object() ? r.result.value(k, Json()) : Json();
+  const std::string tag = "final state of ";
+  size_t at = r.finalState.find(tag);
+  o["state"] = at == std::string::npos ? "" : r.finalState.substr(at + tag.size());
+  return o;
 }
 
-TEST(LevelCheck, EveryPuzzleLevelIsWonByItsHint) {
-  auto levels = PuzzleLevels();
+TEST(LevelCheck, EveryLevelPlaysAsRecorded) {
+  auto levels = Levels(std::nullopt);
   ASSERT_FALSE(levels.empty());
-  for (auto [c, l] : levels) {
-    GameRun r = Play(c, l, "--solve");
-    EXPECT_EQ(r.exitCode, 0) << "chapter " << c << " level " << l << ": " << r.out;
-    ASSERT_TRUE(r.result.is_object()) << r.out;
-    EXPECT_EQ(r.result["result"], "WIN") << "chapter " << c << " level " << l << ": " << r.result.dump();
-    EXPECT_GE(r.result["stars"].get<int>(), 1);
+  Json now = Json::object();
+  for (const LevelRef& l : levels) {
+    GameRun r = Play(l.chap, l.level, "--solve");
+    ASSERT_TRUE(r.result.is_object()) << l.name << ": " << r.out << r.log;
+    EXPECT_EQ(r.result["result"], "WIN") << l.name << ": " << r.result.dump();
+    if (r.result["result"] == "WIN") {
+      EXPECT_GE(r.result["stars"].get<int>(), 1) << l.name;
+    }
+    now[l.name] = Outcome(l, r);
+  }
+  if (std::getenv("IB_RECORD_REPLAYS")) {
+    std::ofstream(kReplays) << now.dump(1) << "\n";
+    GTEST_SKIP() << "recorded " << now.size() << " levels in " << kReplays;
+  }
+  std::ifstream f(kReplays);
+  Json recorded = Json::parse(f, nullptr, false);
+  ASSERT_TRUE(recorded.is_object()) << kReplays << " is missing or broken; record it (see above)";
+  for (auto& [name, o] : now.items()) {
+    if (!recorded.contains(name)) {
+      ADD_FAILURE() << name << " is not in " << kReplays << "; record the table again";
+      continue;
+    }
+    for (auto& [key, value] : o.items())
+      EXPECT_EQ(recorded[name].value(key, Json()), value)
+          << name << " (chapter " << o["chapter"] << " level " << o["level"] << "): " << key << " was "
+          << recorded[name].value(key, Json()) << ", now " << value;
+  }
+  for (auto& [name, o] : recorded.items())
+    EXPECT_TRUE(now.contains(name)) << name << " is recorded but no configuration lists it any more";
+}
+
+// A level must need its line: a short dash high in the sky starts play and
+// helps nobody, and with it alone no puzzle level is won.
+TEST(LevelCheck, NoPuzzleLevelIsWonWithoutItsLine) {
+  auto levels = Levels(false);
+  ASSERT_FALSE(levels.empty());
+  for (const LevelRef& l : levels) {
+    GameRun r = PlayScript(l.chap, l.level, "1 down -0.3 8.6\n2 move 0 8.6\n3 move 0.3 8.6\n4 up 0.3 8.6\n");
+    ASSERT_TRUE(r.result.is_object()) << l.name << ": " << r.out;
+    EXPECT_GT(r.result["ink"].get<int>(), 0) << l.name << ": the dash was not drawn";
+    EXPECT_NE(r.result["result"], "WIN") << l.name << " is won without its line";
   }
 }
 
@@ -155,19 +207,52 @@ TEST(LevelCheck, ASolvedLevelReplaysExactly) {
   EXPECT_EQ(a.finalState, b.finalState);  // and every body where it ended
 }
 
+// What a player sees of a hint: dashes of 10 segments with gaps of 10. A
+// player traces the dashes and crosses each gap straight, at the pace of the
+// strokes (about a quarter unit a frame).
+std::vector<Stroke> VisibleDashes(const std::vector<Stroke>& hint) {
+  std::vector<Stroke> out;
+  for (const Stroke& s : hint) {
+    Stroke traced;
+    auto shown = [](size_t segment) { return (segment / 10) % 2 == 0; };
+    for (size_t i = 0; i < s.size(); ++i) {
+      bool onDash = (i > 0 && shown(i - 1)) || (i + 1 < s.size() && shown(i));
+      if (!onDash) continue;
+      if (!traced.empty() && !shown(i - 1)) {  // across a gap
+        auto [ax, ay] = traced.back();
+        auto [bx, by] = s[i];
+        int steps = std::max(1, static_cast<int>(std::hypot(bx - ax, by - ay) / 0.25f));
+        for (int k = 1; k < steps; ++k) traced.push_back({ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps});
+      }
+      traced.push_back(s[i]);
+    }
+    if (!traced.empty()) out.push_back(traced);
+  }
+  return out;
+}
+
 // A winning hint that needs luck is a bad level: the same strokes a little
-// off in any direction win too.
-TEST(LevelCheck, TheHintShiftedALittleStillWins) {
+// off in any direction win too, and so does tracing only what the hint shows.
+TEST(LevelCheck, TheHintShiftedALittleOrTracedByItsDashesStillWins) {
   auto levels = Levels(false);
   ASSERT_FALSE(levels.empty());
-  const std::pair<float, float> shifts[] = {{-0.2f, -0.2f}, {-0.2f, 0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}};
+  struct Variant {
+    const char* what;
+    float dx, dy;
+    bool dashesOnly;
+  };
+  const Variant variants[] = {{"moved by (-0.2, -0.2)", -0.2f, -0.2f, false},
+                              {"moved by (-0.2, 0.2)", -0.2f, 0.2f, false},
+                              {"moved by (0.2, -0.2)", 0.2f, -0.2f, false},
+                              {"moved by (0.2, 0.2)", 0.2f, 0.2f, false},
+                              {"traced by its visible dashes", 0, 0, true}};
   for (const LevelRef& l : levels) {
     auto hint = ReadHint(l.name);
     ASSERT_FALSE(hint.empty()) << l.name;
-    for (auto [dx, dy] : shifts) {
-      GameRun r = PlayScript(l.chap, l.level, StrokeScript(hint, dx, dy));
+    for (const Variant& v : variants) {
+      GameRun r = PlayScript(l.chap, l.level, StrokeScript(v.dashesOnly ? VisibleDashes(hint) : hint, v.dx, v.dy));
       EXPECT_EQ(r.result.value("result", ""), "WIN")
-          << l.name << " with the hint moved by (" << dx << ", " << dy << "): " << r.result.dump();
+          << l.name << " with the hint " << v.what << ": " << r.result.dump();
     }
   }
 }
