@@ -139,7 +139,7 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
       "{\"name\": \"crate\", \"position\": [0, 0.4], \"components\": [{\"type\": \"Rigidbody2D\"},"
       "{\"type\": \"BoxCollider2D\", \"size\": [0.6, 0.6]}]}";
   std::vector<std::string> sounds;
-  ActorHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  GameHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
   ASSERT_TRUE(Enter({kGlass, box, Ground(-6, 6, -4)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
   ASSERT_TRUE(glass && glass->boliRenderer && glass->wangkuangRenderer && glass->boliCollider && glass->boliAnim);
@@ -182,7 +182,7 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
 // it shakes, anything else does not.
 TEST_F(LevelObjects, AThreeDContactCracksTheGlassSilentlyAndShakesTheGirl) {
   std::vector<std::string> sounds;
-  ActorHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  GameHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
   ASSERT_TRUE(Enter({kGlass, Ground(-6, 6, -4), Boy(-4, -3.4f), Girl(3, -3.3f)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
   ASSERT_TRUE(glass && girl() && girlBody());
