@@ -44,6 +44,8 @@ class WebServer {
     server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing until the loop runs, so a quick test would wait on it forever.
+    while (port_ > 0 && !server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~WebServer() {
     stopping_ = true;
