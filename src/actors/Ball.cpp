@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Sprite.h"
 #include "platform/Tween.h"
+#include "ui/UIBlack.h"
 
 namespace ib {
 
@@ -197,11 +198,7 @@ void Ball::BallLose(const std::string& finishlog) {
   if (Level* l = CurrentLevel()) l->SetEnd();
   std::string reason = finishlog;
   Tweens::DelayedCall(kLoseDelay, [reason] {
-    auto restart = [reason] { actors::RestartLevel(reason); };
-    if (auto& black = GameHooks::Get().blackPlay)
-      black(restart);
-    else
-      restart();
+    UIBlack::Run([reason] { actors::RestartLevel(reason); });
   })->SetTarget(gameObject());
   actors::SettlementSound("LOSE");
   PlayBomb(finishlog == "DEATHTRIGGER" ? 1 : 2);

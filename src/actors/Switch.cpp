@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Tween.h"
+#include "ui/UIGameView.h"
 
 namespace ib {
 
@@ -75,11 +76,10 @@ void Switch::Meet(Collider2D* other) {
     Tweens::DelayedCall(kMeetingDelay, [] {
       GameController* gc = GameController::Instance.get();
       if (!gc) return;
-      if (auto& old = GameHooks::Get().gameViewSetOldStar)
-        old(DataMgr::GetLevelStar(gc->GetCurrentChapIndex(), gc->GetCurrentLevelIndex()));
+      UIGameView* view = gc->uimgr ? gc->uimgr->gameView.get() : nullptr;
+      if (view) view->SetOldStarValue(DataMgr::GetLevelStar(gc->GetCurrentChapIndex(), gc->GetCurrentLevelIndex()));
       gc->Win();
-      if (!gc->testscene)
-        if (auto& show = GameHooks::Get().gameViewShowWin) show();
+      if (!gc->testscene && view) view->ShowWin();
     })->SetTarget(gameObject());
   } else {
     level->StopAll();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "flow/DevLevelShortcuts.h"
 #include "flow/LevelRunner.h"
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
@@ -102,10 +101,6 @@ bool GameApp::Boot(const GameOptions& options) {
       script_ = InputScript();
     }
     go->SetActive(true);
-  }
-  if (auto* dev = FindObjectOfType<DevLevelShortcuts>()) {
-    // In a window a won level leads on by itself; headless runs and played levels stay put.
-    dev->nextLevelDelay = (!options.headless && !play) ? 2.5f : -1.0f;
   }
   return true;
 }

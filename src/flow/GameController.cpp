@@ -9,6 +9,8 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "ui/UIGameView.h"
+#include "ui/UIPush.h"
 
 namespace ib {
 
@@ -37,6 +39,7 @@ RegisterComponent<GameController> reg("GameController", [](auto& f) {
   f.Field("showDebugStory", &GameController::showDebugStory);
   f.Field("testscene", &GameController::testscene);
   f.Field("TargetFrameRate", &GameController::TargetFrameRate);
+  f.Field("uimgr", &GameController::uimgr);
 });
 
 }  // namespace
@@ -87,7 +90,7 @@ void GameController::Start() {
   // A run from the source tree has no bundles; the loader then reads the files themselves.
   if (AssetBundleManager& bundles = AssetBundleManager::Main(); bundles.HasManifest()) bundles.Initialize();
   auto& hooks = GameHooks::Get();
-  if (!testscene && hooks.uiMgrOnStart) hooks.uiMgrOnStart();
+  if (!testscene && uimgr) uimgr->OnStart();
   OnGameStart();
   RequestSwichtData();
   if (hooks.notificationUpdate) hooks.notificationUpdate();
@@ -106,8 +109,13 @@ void GameController::OnGameStart() {
   const GameConfig* config = gameConfig();
   auto& hooks = GameHooks::Get();
   if (config && DataMgr::GetMaxLevel() >= config->startLogoLevel) {
-    if (hooks.logoShow) hooks.logoShow(true);
-    return;
+    if (hooks.logoShow) {
+      hooks.logoShow(true);
+      return;
+    }
+    // Screens without a title screen: a returning player plays on rather than look at nothing.
+    if (!uimgr) return;
+    UIMgr::Absent("UILogo");
   }
   if (hooks.logoShow) hooks.logoShow(false);
   int chap = DataMgr::GetCurrentChap(true);
@@ -120,7 +128,7 @@ namespace {
 // What ShowStart and ShowNickName share: leave the level for a screen.
 void LeaveLevel(GameController& c) {
   c.UnloadCurrentLevel();
-  if (auto& h = GameHooks::Get().gameViewHide) h();
+  if (c.uimgr && c.uimgr->gameView) c.uimgr->gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
 }
 
 }  // namespace
@@ -191,8 +199,8 @@ void GameController::CreatePrompt() {
 
 void GameController::OnInkChanged(int ink) {
   if (testscene) return;
-  if (auto& h = GameHooks::Get().gameViewUpdateProcessBar) {
-    SetCurrStar(h(ink));
+  if (uimgr && uimgr->gameView) {
+    SetCurrStar(uimgr->gameView->UpdateProcessBar(ink));
   } else if (Level* l = level()) {
     // Without the in-level view the stars still follow the level's thresholds.
     SetCurrStar(l->StarsForInk(ink));
@@ -213,7 +221,7 @@ void GameController::PlayAds(int type, std::function<void()> complete, int level
 }
 
 void GameController::Push(std::function<void()> callback) {
-  if (auto& h = GameHooks::Get().pushShow) h(callback);
+  if (uimgr && uimgr->push) uimgr->push->Show(callback);
   if (callback) callback();
 }
 

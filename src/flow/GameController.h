@@ -12,14 +12,15 @@
 #include "flow/GameLevelMgr.h"
 #include "platform/Coroutine.h"
 #include "platform/Engine.h"
+#include "ui/UIMgr.h"
 
 namespace ib {
 
 class Level;
 
 /// Lives on one object of the main scene and is reached through `Instance`.
-/// Owns the puzzle-level manager; screens and services are reached through
-/// GameHooks until their modules provide them.
+/// Owns the puzzle-level manager and the screen holder; services are reached
+/// through GameHooks until their modules provide them.
 class GameController : public Component {
  public:
   enum class EFunctionSwitch { eShop = 1, eAd = 2 };
@@ -38,6 +39,8 @@ class GameController : public Component {
 
   /// Created on creation of the controller.
   std::unique_ptr<ib::GameLevelMgr> GameLevelMgr;
+  /// The screen holder of the main scene.
+  Ref<UIMgr> uimgr;
 
   // Derived state.
   Level* level() const;

@@ -15,7 +15,6 @@ class Level;
 /// install or clear a hook at any time (tests clear all of them).
 struct GameHooks {
   // Screen holder and title screen.
-  std::function<void()> uiMgrOnStart;                          ///< UIMgr.OnStart: every screen in its first state
   std::function<void(bool)> logoShow;                          ///< UILogo.Show(show)
   std::function<void(bool)> startViewShow;                     ///< UIStartView.Show(show): the level-select view
   std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
@@ -24,24 +23,14 @@ struct GameHooks {
   std::function<void(int)> adjustViewShow;  ///< touch calibration screen, with the screen to return to
   std::function<void(int)> chargeViewShow;  ///< coin top-up screen, with the screen to return to
 
-  // In-level view.
-  /// UIGameView.Show(title, level type): the in-level view for a level being entered.
-  std::function<void(const std::string&, int)> gameViewShow;
-  std::function<void()> gameViewHide;                      ///< the in-level view hidden
-  std::function<int(int)> gameViewUpdateProcessBar;        ///< UIGameView.UpdateProcessBar(used ink) -> stars 1..3
-  std::function<void(bool, int, int)> gameViewShowFlower;  ///< flower counter: shown, picked, needed
-  std::function<void()> gameViewShowWin;                   ///< UIGameView.ShowWin: the win panel
-  std::function<void(bool)> levelBoxFirstWin;              ///< levelBox.isShowAddText and isPlayEffect
-  std::function<void(int)> gameViewSetOldStar;             ///< UIGameView.oldStarValue before a win
+  // Reward box of the in-level view.
+  std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
 
-  // Hints, offers, transition, background.
-  std::function<void()> hintResetWarnParam;             ///< HintMgr.ResetWarnParam
-  std::function<void(bool)> hintOnStopShake;            ///< HintMgr.OnStopShake
-  std::function<void()> hintEnterLevel;                 ///< HintMgr.EnterLevel
-  std::function<void()> hintLoseLevel;                  ///< HintMgr.LoseLevel: a loss that reloads the level
-  std::function<void(std::function<void()>)> pushShow;  ///< UIPush.Show(callback)
-  /// UIBlack.Play: runs the action when the screen is black. Without it the action runs at once.
-  std::function<void(std::function<void()>)> blackPlay;
+  // Hints and background.
+  std::function<void()> hintResetWarnParam;  ///< HintMgr.ResetWarnParam
+  std::function<void(bool)> hintOnStopShake;  ///< HintMgr.OnStopShake
+  std::function<void()> hintEnterLevel;       ///< HintMgr.EnterLevel
+  std::function<void()> hintLoseLevel;        ///< HintMgr.LoseLevel: a loss that reloads the level
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
   // Rank client, analytics, notifications, remote switches.

@@ -18,6 +18,7 @@
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
+#include "ui/UIGameView.h"
 
 namespace ib {
 
@@ -28,6 +29,11 @@ GameController* Controller() { return GameController::Instance.get(); }
 bool TestScene() { return Controller() && Controller()->testscene; }
 
 const std::vector<Capter>& Chapters() { return DataMgr::GetAbCapter(); }
+
+UIGameView* GameView() {
+  GameController* c = Controller();
+  return c && c->uimgr ? c->uimgr->gameView.get() : nullptr;
+}
 
 }  // namespace
 
@@ -59,7 +65,7 @@ void GameLevelMgr::EnterNextLevel() {
       UnloadCurrentLevel();
       auto& hooks = GameHooks::Get();
       if (hooks.logoShow) hooks.logoShow(true);
-      if (hooks.gameViewHide) hooks.gameViewHide();
+      if (UIGameView* view = GameView()) view->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
       if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
       return;
     }
@@ -120,7 +126,8 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
   if (!instance->storyLevel()) EnsureLinePainter(instance->gameObject());
   GameHooks::BuildData(chapindex * 100 + levelindex);
   level = instance;
-  if (auto& h = GameHooks::Get().gameViewShow) h("Level " + DataMgr::GetLevelName(chapindex, levelindex), 0);
+  if (UIGameView* view = GameView())
+    view->Show(true, "Level " + DataMgr::GetLevelName(chapindex, levelindex), ELEVELTYPE::COMMON_LEVEL);
   instance->gameObject()->SetActive(true);
 
   GameController* c = Controller();

@@ -15,6 +15,8 @@
 #include "platform/Timeline.h"
 #include "platform/Tween.h"
 #include "platform/UISelectable.h"
+#include "ui/UIBlack.h"
+#include "ui/UIGameView.h"
 
 namespace ib {
 
@@ -49,6 +51,11 @@ constexpr BoyEntry kBoyTable[] = {
     {"Shake", Start::Nothing},         {"FlyLeft", Start::State},       {"FlyRight", Start::State},
 };
 constexpr int kBoyRequests = static_cast<int>(sizeof kBoyTable / sizeof kBoyTable[0]);
+
+UIGameView* GameView() {
+  GameController* c = GameController::Instance.get();
+  return c && c->uimgr ? c->uimgr->gameView.get() : nullptr;
+}
 
 constexpr int kIdle = static_cast<int>(EAnimation::Idle), kHappy = static_cast<int>(EAnimation::Happy),
               kRun = static_cast<int>(EAnimation::Run), kCry = static_cast<int>(EAnimation::Cry),
@@ -88,8 +95,10 @@ void Level::Start() {
 
   flowerNeeds = static_cast<int>(GameObject::FindGameObjectsWithTag("Flower").size());
   Log::Info("flower need:", flowerNeeds);
-  if (hooks.gameViewShowFlower) hooks.gameViewShowFlower(flowerNeeds > 0, 0, flowerNeeds);
-  if (storyLevel() && hooks.gameViewHide) hooks.gameViewHide();
+  if (UIGameView* view = GameView()) {
+    view->ShowFlower(flowerNeeds > 0, 0, flowerNeeds);
+    if (storyLevel()) view->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
+  }
 
   if (const GameConfig* config = c ? c->gameConfig() : nullptr)
     GiveStaticBodiesMaterial(root, config->physicsMaterial.path);
@@ -179,7 +188,7 @@ void Level::InitBoyHandFlower(bool isShow) { ShowBoyFlower(this, isShow); }
 
 void Level::AddFlower() {
   ++flowerCount;
-  if (auto& h = GameHooks::Get().gameViewShowFlower) h(flowerNeeds > 0, flowerCount, flowerNeeds);
+  if (UIGameView* view = GameView()) view->ShowFlower(flowerNeeds > 0, flowerCount, flowerNeeds);
 }
 
 void Level::StopAll() { StopBodies(gameObject()); }
@@ -193,7 +202,7 @@ void Level::EndAnimation() {
   if (!storyLevel()) {
     c->Win();
     StopAll();
-    if (hooks.gameViewShowWin) hooks.gameViewShowWin();
+    if (UIGameView* view = GameView()) view->ShowWin();
     return;
   }
   if (hooks.soundBgm) hooks.soundBgm("BOOK");
@@ -206,10 +215,7 @@ void Level::EndAnimation() {
     auto next = [] {
       if (GameController* gc = GameController::Instance.get()) gc->EnterNextLevel();
     };
-    if (auto& black = GameHooks::Get().blackPlay)
-      black(next);
-    else
-      next();
+    UIBlack::Run(next);
   });
 }
 

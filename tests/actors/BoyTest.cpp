@@ -8,6 +8,7 @@
 #include "actors/Parabola.h"
 #include "actors/TriggerBase.h"
 #include "platform/Log.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -253,19 +254,19 @@ TEST_F(TheBoy, ADeadlyObjectShocksAndFreezesHimButNotALine) {
 
 TEST_F(TheBoy, OneLossPerAttemptAndTheBlackTransitionComesFirst) {
   ASSERT_TRUE(Enter({Ground(-6, 6, -2.5f), Boy(0, -1.9f)}));
-  std::vector<std::function<void()>> black;
-  GameHooks::Get().blackPlay = [&](std::function<void()> onBlack) { black.push_back(std::move(onBlack)); };
+  UIMgr* ui = LoadScreens(Controller());
+  ASSERT_TRUE(ui);
   int entered = Entered();
   ball()->BallLose("FALLDOWN");
   ball()->BallLose("DEATHTRIGGER");  // a second touch changes nothing
   EXPECT_TRUE(Find("boy/boy/root")->activeSelf()) << "a fall shows no shock";
-  Seconds(0.6f);
-  ASSERT_EQ(black.size(), 1u);
+  Seconds(0.55f);
+  EXPECT_TRUE(ui->black->gameObject()->activeSelf()) << "the cover comes up";
   EXPECT_TRUE(stages_.empty()) << "recorded only when the screen is black";
-  black[0]();
+  Seconds(0.4f);
   EXPECT_EQ(stages_, std::vector<std::string>{"FALLDOWN"});
   Frames(3);
-  EXPECT_EQ(Entered(), entered + 1);
+  EXPECT_EQ(Entered(), entered + 1) << "one restart for two touches";
 }
 
 TEST_F(TheBoy, BalloonFlightHoldsHimLooksForTheGirlAndEndsInAFall) {

@@ -6,6 +6,8 @@
 #include "actors/Flower.h"
 #include "platform/Mesh.h"
 #include "platform/Sprite.h"
+#include "platform/UIGraphic.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -15,13 +17,13 @@ using namespace piece;
 class Flowers : public ActorFixture {};
 
 TEST_F(Flowers, TheBoyPicksEveryFlowerOnHisWayAndTheLevelCountsThem) {
-  std::vector<std::tuple<bool, int, int>> counter;
-  GameHooks::Get().gameViewShowFlower = [&](bool shown, int picked, int needed) {
-    counter.emplace_back(shown, picked, needed);
-  };
+  UIMgr* ui = LoadScreens(Controller());
+  ASSERT_TRUE(ui);
+  Text* counter = ui->gameView->txtFlowerCount.get();
   ASSERT_TRUE(Enter({Ground(-6, 6, -2.5f), Boy(-4, -1.9f), Flower("f1", -2.5f, -1.9f), Flower("f2", -1, -1.7f),
                      Flower("spare", 3, 3, false)}));
   EXPECT_EQ(level()->flowerNeeds, 2);
+  EXPECT_EQ(counter->text, "0/2");
   GameObject* hand = Find("boy/boy/handflower");
   ASSERT_TRUE(hand);
   EXPECT_FALSE(hand->activeSelf()) << "hidden until a flower is picked";
@@ -46,9 +48,8 @@ TEST_F(Flowers, TheBoyPicksEveryFlowerOnHisWayAndTheLevelCountsThem) {
   Vector3 handAt = Find("boy/boy/root/pose/armF/lefthand")->transform()->position();
   EXPECT_LT(Vector3::Distance(hand->transform()->position(), handAt), 1e-4f);
   EXPECT_EQ(hand->transform()->localScale, Vector3(1, 1, 1));
-  ASSERT_GE(counter.size(), 3u);
-  EXPECT_EQ(counter.front(), std::make_tuple(true, 0, 2));
-  EXPECT_EQ(counter.back(), std::make_tuple(true, 2, 2));
+  EXPECT_TRUE(counter->gameObject()->activeSelf());
+  EXPECT_EQ(counter->text, "2/2");
 }
 
 class VaseFlower : public ActorFixture {

@@ -4,6 +4,7 @@
 
 #include "ActorFixture.h"
 #include "platform/Log.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -148,11 +149,8 @@ TEST_F(TheGirl, LeavingThePlayAreaLosesWithoutTheBlackTransition) {
     SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
     stages_.clear();
     ASSERT_TRUE(Enter({Girl(0, 0)}));
-    int black = 0;
-    GameHooks::Get().blackPlay = [&](std::function<void()> onBlack) {
-      ++black;
-      onBlack();
-    };
+    UIMgr* ui = LoadScreens(Controller());
+    ASSERT_TRUE(ui);
     int entered = Entered();
     Play();
     girlBody()->_rigi->SetPosition(Vector2(c.x, c.y));
@@ -160,10 +158,11 @@ TEST_F(TheGirl, LeavingThePlayAreaLosesWithoutTheBlackTransition) {
     girlBody()->_rigi->SetVelocity(Vector2(0, 0));
     Step();
     EXPECT_EQ(level()->GetEndState(), c.lost);
-    Seconds(0.6f);
+    bool covered = false;
+    for (int f = 0; f < 36; ++f, Frames(1)) covered = covered || ui->black->gameObject()->activeSelf();
     EXPECT_EQ(stages_, c.lost ? std::vector<std::string>{"FALLDOWN"} : std::vector<std::string>{});
     EXPECT_EQ(Entered(), entered + (c.lost ? 1 : 0));
-    EXPECT_EQ(black, 0);
+    EXPECT_FALSE(covered);
   }
 }
 

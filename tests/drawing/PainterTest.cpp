@@ -23,6 +23,8 @@
 #include "platform/Physics2D.h"
 #include "platform/Prefs.h"
 #include "platform/Resources.h"
+#include "platform/UIGraphic.h"
+#include "ui/Screens.h"
 
 namespace ib {
 namespace {
@@ -168,25 +170,29 @@ TEST_F(Painter, FinishedLinesBlockNewStrokes) {
 }
 
 TEST_F(Painter, InkIsReportedWhenItsWholePartChanges) {
-  // The report reaches the in-level view through the controller.
+  // The report reaches the in-level view's ink bar through the controller.
   GameHooks::Reset();
-  std::vector<int> reports;
-  GameHooks::Get().gameViewUpdateProcessBar = [&](int ink) {
-    reports.push_back(ink);
-    return 3;
-  };
   // A bare controller (no configurations: it logs that and enters no level).
-  GameObject::Create("GameController")->AddComponent<GameController>();
+  auto* c = GameObject::Create("GameController")->AddComponent<GameController>();
+  UIMgr* ui = test::LoadScreens(c);
+  ASSERT_TRUE(ui && ui->gameView);
+  GameObject* budget = GameObject::Create("budget");
+  budget->SetActive(false);
+  Level* lvl = budget->AddComponent<Level>();
+  lvl->ink3 = 100;
+  c->SetLevel(lvl);
+  Text* percent = ui->gameView->txtPenValue.get();
   Stroke({{-3, 5}, {-2, 5}}, false);
-  reports.clear();
-  // 9.8 + 3.5: one report, of 13 (not 10, 11, 12); 10.0 + 0.05 crosses no whole number.
+  // 9.8 + 3.5 reports 13; 10.0 + 0.05 crosses no whole number and reports nothing.
+  percent->text = "-";
   painter->totalUsedInk = 9.8f;
   painter->AddColliderToLine({0, 0, 0}, {0.35f, 0, 0});
-  EXPECT_EQ(reports, (std::vector<int>{13}));
+  EXPECT_EQ(percent->text, "87%");
   EXPECT_NEAR(painter->totalUsedInk, 13.3f, 1e-4);
+  percent->text = "-";
   painter->totalUsedInk = 10.0f;
   painter->AddColliderToLine({0, 0, 0}, {0.005f, 0, 0});
-  EXPECT_EQ(reports, (std::vector<int>{13}));
+  EXPECT_EQ(percent->text, "-");
   Finger(InputEvent::FingerUp, {-2, 5});
   GameHooks::Reset();
 }

@@ -7,6 +7,7 @@
 #include "common/GameWorld.h"
 #include "platform/ImageIO.h"
 #include "platform/Log.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -74,13 +75,14 @@ TEST_F(GameFlow, StartShowsTheTitleScreenFromTheTitleLevelOnAndLoadsNothing) {
 
 TEST_F(GameFlow, TestSceneModeNeitherStartsScreensNorEntersALevel) {
   auto config = MakeConfig({2});
-  int screens = 0, switches = 0;
-  GameHooks::Get().uiMgrOnStart = [&] { ++screens; };
+  int switches = 0;
   GameHooks::Get().requestSwitchData = [&] { ++switches; };
-  GameController* c = MakeController(config, /*testscene=*/true);
+  GameController* c = MakeController(config, /*testscene=*/true, /*start=*/false);
+  UIMgr* ui = LoadScreens(c);
   Frames(10);
   EXPECT_EQ(c->level(), nullptr);
-  EXPECT_EQ(screens, 0);
+  ASSERT_TRUE(ui);
+  EXPECT_FALSE(ui->uiInitFinish());
   EXPECT_EQ(switches, 0);
   EXPECT_TRUE(c->CheckFunSwitch(GameController::EFunctionSwitch::eAd));
 }
@@ -169,10 +171,10 @@ TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) 
   auto config = MakeConfig({2, 1});
   config->startLogoLevel = -1;
   std::vector<bool> logo;
-  int viewHidden = 0;
   GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
-  GameHooks::Get().gameViewHide = [&] { ++viewHidden; };
   GameController* c = MakeController(config);
+  UIMgr* ui = LoadScreens(c);
+  ASSERT_TRUE(ui);
   logo.clear();
   Enter(c, 0, 0);
   ASSERT_NE(Next(c), nullptr);
@@ -181,13 +183,14 @@ TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) 
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(c->GetCurLevelNo(), 100);
   EXPECT_EQ(first->gameObject()->name, "level0(Clone)");
+  EXPECT_TRUE(ui->gameView->gameObject()->activeSelf());
 
   c->EnterNextLevel();  // past the last level of the game
   Frames(10);
   EXPECT_EQ(c->level(), nullptr);
   EXPECT_EQ(LevelObjects(), 0);
   EXPECT_EQ(logo, std::vector<bool>{true});
-  EXPECT_EQ(viewHidden, 1);
+  EXPECT_FALSE(ui->gameView->gameObject()->activeSelf());
   EXPECT_EQ(c->GetCurLevelNo(), 100);  // where the player was stays known
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Rigidbody2D.h"
 #include "platform/Timeline.h"
 #include "platform/UISelectable.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -124,24 +125,29 @@ TEST_F(LevelScript, OnlyActiveFlowersCountAndALevelWithoutFlowersIsPassed) {
              R"({"name": "a", "tag": "Flower"}, {"name": "b", "tag": "Flower"},
                 {"name": "c", "tag": "Flower", "active": false})");
   WriteLevel("levels/plain.prefab");
-  std::vector<std::tuple<bool, int, int>> counter;
-  GameHooks::Get().gameViewShowFlower = [&](bool shown, int picked, int needed) {
-    counter.emplace_back(shown, picked, needed);
-  };
   GameController* c = Controller({"levels/flowers.prefab", "levels/plain.prefab"});
+  UIMgr* ui = LoadScreens(c);
+  ASSERT_TRUE(ui);
+  Text* counter = ui->gameView->txtFlowerCount.get();
+  std::vector<std::pair<bool, std::string>> seen;
+  auto look = [&] { seen.emplace_back(counter->gameObject()->activeSelf(), counter->text); };
   Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
+  look();
   EXPECT_EQ(l->flowerNeeds, 2);
   EXPECT_FALSE(l->HasPass());
   l->AddFlower();
+  look();
   l->AddFlower();
+  look();
   EXPECT_TRUE(l->HasPass());
   Level* plain = Enter(c, 0, 1);
   ASSERT_NE(plain, nullptr);
+  look();
   EXPECT_EQ(plain->flowerNeeds, 0);
   EXPECT_TRUE(plain->HasPass());
-  EXPECT_EQ(counter,
-            (std::vector<std::tuple<bool, int, int>>{{true, 0, 2}, {true, 1, 2}, {true, 2, 2}, {false, 0, 0}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<bool, std::string>>{{true, "0/2"}, {true, "1/2"}, {true, "2/2"}, {false, "0/0"}}));
 }
 
 TEST_F(LevelScript, StaticBodiesWithoutAMaterialGetTheConfiguredOne) {

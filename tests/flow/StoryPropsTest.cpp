@@ -8,6 +8,7 @@
 #include "platform/Rigidbody2D.h"
 #include "platform/Timeline.h"
 #include "platform/UIGraphic.h"
+#include "ui/Screens.h"
 
 namespace ib::test {
 namespace {
@@ -188,17 +189,18 @@ TEST_F(StoryProps, TheTimelinesEndMarkerWinsAPuzzleLevelWhenItIsShownAgain) {
     {"type": "activation", "path": "end", "clips": [{"start": 0, "end": 0.1}, {"start": 2, "end": 3}]}]})");
   WriteLevel("levels/level0.prefab", "", R"({"name": "end", "components": [{"type": "TimeLineEvent"}]})");
   AddDirector("levels/level0.prefab", "timelines/ending.timeline");
-  int winPanels = 0;
-  GameHooks::Get().gameViewShowWin = [&] { ++winPanels; };
   GameController* c = Controller({"levels/level0.prefab"});
+  UIMgr* ui = LoadScreens(c);
+  ASSERT_TRUE(ui);
   Level* l = Enter(c, 0, 0);
   ASSERT_NE(l, nullptr);
+  GameObject* panel = ui->gameView->winview.get();
   Frames(60);
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 0);
-  EXPECT_EQ(winPanels, 0);
+  EXPECT_FALSE(panel->activeSelf());
   Frames(75);
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 1);
-  EXPECT_EQ(winPanels, 1);
+  EXPECT_TRUE(panel->activeSelf());
 }
 
 TEST_F(StoryProps, HoldingRReloadsTheTablesAtMostEveryTwoSeconds) {

@@ -1,0 +1,56 @@
+#include "ui/UIMgr.h"
+
+#include <set>
+#include <string>
+
+#include "challenge/LevelType.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "ui/UIBlack.h"
+#include "ui/UIGameView.h"
+#include "ui/UIPush.h"
+
+namespace ib {
+
+namespace {
+RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
+  f.Field("gameView", &UIMgr::gameView);
+  f.Field("black", &UIMgr::black);
+  f.Field("push", &UIMgr::push);
+});
+}  // namespace
+
+void UIMgr::Absent(const char* screen) {
+  static std::set<std::string> told;
+  if (!told.insert(screen).second) return;
+  Log::Info("UIMgr: no ", screen, " in this scene; skipped");
+}
+
+void UIMgr::OnStart() {
+  if (!logo) Absent("UILogo");
+  if (!startView) Absent("UIStartView");
+  if (gameView)
+    gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
+  else
+    Absent("UIGameView");
+  // Shop, top-up, calibration, nickname, rank list, challenge menu and the
+  // challenge views come next in this order once the scene has them.
+  if (black)
+    black->Hide();
+  else
+    Absent("UIBlack");
+  // Rating prompt, settings, wheel, both reward boxes and the chips popup likewise.
+  _uiInitFinish = true;
+}
+
+void UIMgr::SetAdLayout() {
+  if (!_uiInitFinish || !_startViewInitFinish) return;
+  _adLayout = true;
+  Log::Info("SetAdLayout");
+}
+
+void UIMgr::Update() {
+  if (_bannerAding && !_adLayout) SetAdLayout();
+}
+
+}  // namespace ib

@@ -1,0 +1,77 @@
+#pragma once
+// The screen holder of the main scene: one reference to every screen, each
+// put into its first state when the game starts. Screens are reached through
+// GameController::Instance->uimgr.
+#include "platform/Engine.h"
+
+namespace ib {
+
+class UIGameView;
+class UIBlack;
+class UIPush;
+// Screens that this build does not have yet; their fields stay null.
+class UIStartView;
+class UIShopView;
+class UIChargeView;
+class UIAdjustView;
+class UILogo;
+class UIShowBuy;
+class UIEvaluation;
+class UISetting;
+class UiWheelSurf;
+class UiRwardBox;
+class UiStarRwardBox;
+class UiShowChipFull;
+class UINameSetting;
+class UIRankView;
+class UIChallengeView;
+class UIIceGameView;
+class UIBallGameView;
+
+class UIMgr : public Component {
+ public:
+  Ref<UIStartView> startView;
+  Ref<UIGameView> gameView;
+  Ref<UIShopView> shopview;
+  Ref<UIChargeView> chargeView;
+  Ref<UIAdjustView> adjustView;
+  Ref<UILogo> logo;
+  Ref<UIBlack> black;
+  Ref<UIShowBuy> showbuy;
+  Ref<UIPush> push;
+  Ref<UIEvaluation> evaluation;
+  Ref<UISetting> settingView;
+  Ref<UiWheelSurf> wheelSurfView;
+  Ref<UiRwardBox> rwardBoxView;
+  Ref<UiStarRwardBox> starRwardBoxView;
+  Ref<UiShowChipFull> chipFullView;
+  Ref<UINameSetting> nameSettingView;
+  Ref<UIRankView> rankView;
+  Ref<UIChallengeView> ChallengeView;
+  Ref<UIIceGameView> IceGameView;
+  Ref<UIBallGameView> BallGameView;
+
+  /// Every screen in its first state; the controller calls it once at start.
+  void OnStart();
+  /// The level-select view has built its chapter list.
+  void SetStartInitFinish() { _startViewInitFinish = true; }
+  /// A banner has loaded.
+  void SetShowBannerLayout() { _bannerAding = true; }
+  void SetAdLayout();
+
+  bool uiInitFinish() const { return _uiInitFinish; }
+  bool adLayout() const { return _adLayout; }
+
+  void Update() override;
+
+  /// Logs, once per run and name, that a screen the game asked for is not in the scene.
+  static void Absent(const char* screen);
+
+ private:
+  bool _adLayout = false;
+  bool _uiInitFinish = false;
+  bool _startViewInitFinish = false;
+  bool _bannerAding = false;
+};
+
+}  // namespace ib
