@@ -174,7 +174,7 @@ def game_view():
             obj("collectIcon", rect(-130, 0, 56, 56), [image("#00000000", False)], [label("g", "▶", 34, "#FFFFFF")]),
             label("t", "Watch a video", 30, "#FFFFFF", rect(30, 0, 260, 40)),
         ]),
-        button("skip", "winviewAD/panel/skip", rect(0, -210, 220, 60), "#00000000", None, children=[
+        button("skip", "winviewAD/panel/skip", rect(0, -210, 220, 60), "#F1ECE2", None, children=[
             label("t", "No, thanks", 26, INK_SOFT)]),
     ])
     nick = overlay("nickNamePanel", 520, [
@@ -189,7 +189,7 @@ def game_view():
         label("errorText", "Please type a shorter name", 22, PINK, rect(0, -18, 440, 30), active=False),
         button("nickOKBtn", "nickNamePanel/panel/nickOKBtn", rect(0, -100, 300, 84), GREEN, None, children=[
             label("t", "OK", 34, "#FFFFFF")]),
-        button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -190, 220, 56), "#00000000", None, children=[
+        button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -190, 220, 56), "#F1ECE2", None, children=[
             label("t", "Not now", 26, INK_SOFT)]),
     ])
     challenge = overlay("unlockChallengePanel", 460, [
@@ -198,7 +198,7 @@ def game_view():
         button("goPlayChallenge", "unlockChallengePanel/panel/goPlayChallenge", rect(0, -90, 300, 84), GREEN,
                None, children=[label("t", "Play", 34, "#FFFFFF")]),
         button("closeBtn", "unlockChallengePanel/panel/closeBtn", rect(-40, -40, 64, 64, 1, 1, 0.5, 0.5),
-               "#00000000", "✕", 34, INK_SOFT),
+               "#F1ECE2", "✕", 34, INK_SOFT),
     ])
 
     root = obj(V, FILL, [
@@ -249,7 +249,7 @@ def push():
                                 {"type": "UIPush", "CloseCate": "panel/CloseCate", "Buy": "panel/Buy"}], [
         obj("panel", rect(0, 0, 480, 360), [image(PAPER)], [
             button("Buy", "panel/Buy", rect(0, -60, 260, 80), GREEN, None, children=[label("t", "Get", 32, "#FFFFFF")]),
-            button("CloseCate", "panel/CloseCate", rect(-40, -40, 64, 64, 1, 1), "#00000000", "✕", 34, INK_SOFT)])],
+            button("CloseCate", "panel/CloseCate", rect(-40, -40, 64, 64, 1, 1), "#F1ECE2", "✕", 34, INK_SOFT)])],
         active=False)
 
 

@@ -385,9 +385,13 @@ void UIGameView::ShowRealWin() {
     });
   }
   if (CheckUnlockChallengeLevel() && !PlayerPrefs::HasKey(isLockChallgeLevelKey)) {
-    PlayerPrefs::SetInt(isLockChallgeLevelKey, 1);
-    SetShown(goPlayChallenge, ui && ui->ChallengeView);
-    SetShown(unlockChallengePanel, true);
+    if (ui && ui->ChallengeView) {
+      PlayerPrefs::SetInt(isLockChallgeLevelKey, 1);
+      SetShown(unlockChallengePanel, true);
+    } else {
+      // Kept for the first win once the challenge menu is there to go to.
+      UIMgr::Absent("UIChallengeView");
+    }
   }
   // Screens that this scene lacks get no button that would lead nowhere.
   SetShown(btnBack, ui && ui->startView);
