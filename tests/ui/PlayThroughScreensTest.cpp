@@ -1,0 +1,118 @@
+// A chapter-one level played through the game's own screens, headless, as a
+// player would: the HUD follows the ink, retry starts afresh, the hint line
+// wins, the win panel shows the stars and the score, and next, retry and
+// home lead where they should.
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.h"
+#include "flow/GameApp.h"
+#include "flow/LevelBodies.h"
+#include "flow/LevelRunner.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+
+namespace ib::test {
+namespace {
+
+class PlayThroughScreens : public FlowFixture {
+ protected:
+  void TearDown() override {
+    Resources::SetByteSource(nullptr);
+    Log::SetFile("");
+    Settings::Reset();
+    FlowFixture::TearDown();
+  }
+
+  /// Draws strokes (world units) with finger 0, a point a frame.
+  void Draw(const std::vector<std::vector<Vector2>>& strokes) {
+    InputScript script = LevelRunner::StrokesToScript(strokes, 0, 4);
+    for (int f = 0; f <= script.lastFrame() + 1; ++f) {
+      script.Feed(f);
+      Frames(1);
+    }
+  }
+  /// Frames until `done` holds, at most `seconds` of play.
+  template <class F>
+  bool Until(F done, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) Frames(1);
+    return done();
+  }
+  int HudStars(UIGameView* v) const {
+    int n = 0;
+    for (auto& s : v->gamestars) n += s->activeSelf();
+    return n;
+  }
+};
+
+TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
+  engine_.reset();
+  engine_ = std::make_unique<Engine>();
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = Path("data");
+  o.assetsDir = std::string(IB_SOURCE_DIR) + "/assets";
+  GameApp app(*engine_);
+  ASSERT_TRUE(app.Boot(o));
+  std::vector<std::string> stages;
+  GameHooks::Get().onStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
+  GameController* c = GameController::Instance.get();
+  ASSERT_TRUE(c && c->uimgr && c->uimgr->gameView);
+  UIGameView* view = c->uimgr->gameView.get();
+  UITestDriver ui(*engine_);
+  ASSERT_NE(WaitForLevel(c, 120), nullptr);
+  Frames(2);
+  EXPECT_TRUE(ui.IsVisible("HUD/btnRetry1"));
+  EXPECT_EQ(ui.TextOf("HUD/txtLevelName1"), "Level 1");
+  EXPECT_EQ(ui.TextOf("HUD/inkBar/txtPenValue"), "100%");
+  EXPECT_EQ(HudStars(view), 3);
+
+  // A long stroke in the sky spends most of the ink: the bar and the stars drop.
+  Draw({{{-4, 6}, {-2, 6}, {0, 6}, {2, 6}, {4, 6}}});
+  EXPECT_EQ(ui.TextOf("HUD/inkBar/txtPenValue"), std::to_string(c->GetLevelScore()) + "%");
+  EXPECT_LT(c->GetLevelScore(), 40);
+  EXPECT_EQ(HudStars(view), 1);
+  EXPECT_EQ(c->CurrStar(), 1);
+
+  // Retry: the level again behind the cover, with a full bar.
+  stages.clear();
+  const int entered = c->GameLevelMgr->enterCount;
+  ASSERT_TRUE(ui.Click("HUD/btnRetry1"));
+  ASSERT_TRUE(Until([&] { return c->GameLevelMgr->enterCount > entered && c->level(); }, 3));
+  ASSERT_TRUE(Until([&] { return !c->uimgr->black->gameObject()->activeSelf(); }, 2));
+  EXPECT_EQ(stages.front(), "RETRY");
+  EXPECT_EQ(ui.TextOf("HUD/inkBar/txtPenValue"), "100%");
+  EXPECT_EQ(HudStars(view), 3);
+
+  // The hint's line wins; the panel shows the win's stars and the ink left.
+  Draw(HintStrokes(c->level()));
+  const std::string percent = ui.TextOf("HUD/inkBar/txtPenValue");
+  EXPECT_NE(percent, "100%");
+  ASSERT_TRUE(Until([&] { return ui.IsVisible("winview/panel/btnOK"); }, 20)) << "no win panel";
+  const int stars = c->CurrStar();
+  EXPECT_EQ(DataMgr::GetLevelStar(0, 0), stars);
+  EXPECT_EQ(HudStars(view), stars);
+  EXPECT_EQ(ui.TextOf("winview/panel/totals/score"), std::to_string(c->GetLevelScore()));
+  EXPECT_EQ(percent, std::to_string(c->GetLevelScore()) + "%");
+  EXPECT_EQ(ui.TextOf("winview/panel/txtLevelName"), "Level 1");
+  Frames(60 + 60 * stars + 30);  // the stars fly in one after another
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ui.IsVisible("winview/panel/stars/" + std::to_string(i) + "/fly"), i < stars);
+
+  // Next: the second level, the panel gone.
+  ASSERT_TRUE(ui.Click("winview/panel/btnOK"));
+  ASSERT_TRUE(Until([&] { return c->GetCurrentLevelIndex() == 1 && c->level(); }, 3));
+  ASSERT_TRUE(Until([&] { return !c->uimgr->black->gameObject()->activeSelf(); }, 2));
+  EXPECT_EQ(ui.TextOf("HUD/txtLevelName1"), "Level 2");
+  EXPECT_FALSE(ui.IsVisible("winview/panel/btnOK"));
+
+  // Home: no title screen yet, so the player goes on with the first level still to win.
+  stages.clear();
+  const int before = c->GameLevelMgr->enterCount;
+  ASSERT_TRUE(ui.Click("HUD/btnHome"));
+  ASSERT_TRUE(Until([&] { return c->GameLevelMgr->enterCount > before && c->level(); }, 3));
+  EXPECT_EQ(stages.front(), "BACKHOME");
+  EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
+  EXPECT_TRUE(Until([&] { return ui.IsVisible("HUD/btnHome"); }, 2));
+}
+
+}  // namespace
+}  // namespace ib::test
