@@ -1,6 +1,7 @@
 // The window build on a virtual display: a real mouse drag sent with xdotool
 // reaches the game as touch 0 and as the mouse, draws the level's bridge,
-// and the frame shown afterwards is saved and checked. Skipped where Xvfb or
+// real clicks take the win panel's next button and the HUD's retry, and the
+// frame shown afterwards is saved and checked. Skipped where Xvfb or
 // xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ struct Child {
   }
 };
 
-TEST(WindowSmoke, ARealDragIsTouchZeroAndTheMouseAndDrawsTheBridge) {
+TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   if (!OnPath("Xvfb") || !OnPath("xdotool"))
     GTEST_SKIP() << "Xvfb and xdotool are needed for the window smoke test (Debian: xvfb, xdotool)";
   ib::test::TempDir tmp("inkbridge-window");
@@ -171,6 +172,27 @@ TEST(WindowSmoke, ARealDragIsTouchZeroAndTheMouseAndDrawsTheBridge) {
   EXPECT_NE(text.find("input: touch 0 Ended"), std::string::npos);
   EXPECT_NE(text.find("input: mouse 0 down"), std::string::npos);
   EXPECT_NE(text.find("input: mouse 0 up"), std::string::npos);
+
+  // The win panel's next button and the HUD's retry, clicked where the screens draw them (canvas
+  // units are game pixels on the 640 x 1136 screen, y down from the top).
+  auto click = [&](double gx, double gy) {
+    int x = static_cast<int>(wx + ox + gx * scale), y = static_cast<int>(wy + oy + gy * scale);
+    return std::system((xdo + "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+  };
+  auto count = [&](const std::string& what) {
+    std::string t = ReadFile(log);
+    int n = 0;
+    for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return count("CheckVideaLoaded") > 0; }, 10)) << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(click(320 + 110, 568 + 236), 0);  // winview/panel/btnOK
+  EXPECT_TRUE(WaitFor([&] { return count("stage ENTER level 1 ") > 0; }, 10)) << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(click(148, 56), 0);  // HUD/btnRetry1
+  EXPECT_TRUE(WaitFor([&] { return count("stage RETRY level 1 ") == 1 && count("stage ENTER level 1 ") == 2; }, 10))
+      << ReadFile(log);
 
   // Closing the window ends the game normally, and it saves the frame it showed.
   EXPECT_EQ(game.Stop(SIGTERM), 0) << ReadFile(dir / "game.txt");

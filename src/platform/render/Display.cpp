@@ -163,6 +163,25 @@ Vector2 DisplaySystem::WindowToGame(float wx, float wy) const {
   return {gx, static_cast<float>(gameH_) - gyTop};
 }
 
+bool DisplaySystem::InGame(Vector2 p) const {
+  return p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(gameW_) && p.y <= static_cast<float>(gameH_);
+}
+
+Vector2 DisplaySystem::EntryPoint(Vector2 outside, Vector2 inside) const {
+  // The largest step from inside back towards outside that stays in the picture.
+  float t = 1;
+  auto clip = [&](float from, float to, float limit) {
+    if ((to - from) == 0) return;
+    float u = (limit - from) / (to - from);
+    if (u >= 0 && u < t) t = u;
+  };
+  clip(inside.x, outside.x, 0);
+  clip(inside.x, outside.x, static_cast<float>(gameW_));
+  clip(inside.y, outside.y, 0);
+  clip(inside.y, outside.y, static_cast<float>(gameH_));
+  return inside + (outside - inside) * t;
+}
+
 int DisplaySystem::FreeFingerId() const {
   for (int id = 0;; ++id) {
     bool used = mouseFinger_ && id == 0;
@@ -196,6 +215,16 @@ void DisplaySystem::Handle(const SDL_Event& e) {
       if (b < 0) break;
       Vector2 p = WindowToGame(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (b == 0 && down && !InGame(p)) {
+        // A press in a bar is not the game's until it moves into the picture.
+        mousePending_ = true;
+        mouseOutside_ = p;
+        break;
+      }
+      if (b == 0 && !down && mousePending_) {
+        mousePending_ = false;
+        break;
+      }
       push(down ? InputEvent::MouseDown : InputEvent::MouseUp, b, p);
       if (b == 0 && down && !mouseFinger_) {
         mouseFinger_ = true;
@@ -209,6 +238,18 @@ void DisplaySystem::Handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       Vector2 p = WindowToGame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      if (mousePending_) {
+        if (!InGame(p)) {
+          mouseOutside_ = p;
+          break;
+        }
+        mousePending_ = false;
+        Vector2 entry = EntryPoint(mouseOutside_, p);
+        push(InputEvent::MouseMove, 0, entry);
+        push(InputEvent::MouseDown, 0, entry);
+        mouseFinger_ = true;
+        push(InputEvent::FingerDown, 0, entry);
+      }
       push(InputEvent::MouseMove, 0, p);
       if (mouseFinger_) push(InputEvent::FingerMove, 0, p);
       break;
@@ -220,6 +261,27 @@ void DisplaySystem::Handle(const SDL_Event& e) {
       SDL_GetWindowSize(window_, &winW, &winH);
       Vector2 p = WindowToGame(e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH));
       auto it = touches_.find(e.tfinger.fingerId);
+      if (auto pending = pendingTouches_.find(e.tfinger.fingerId); pending != pendingTouches_.end()) {
+        if (e.type == SDL_FINGERUP) {
+          pendingTouches_.erase(pending);
+          break;
+        }
+        if (!InGame(p)) {
+          pending->second = p;
+          break;
+        }
+        Vector2 entry = EntryPoint(pending->second, p);
+        pendingTouches_.erase(pending);
+        int id = FreeFingerId();
+        touches_[e.tfinger.fingerId] = id;
+        push(InputEvent::FingerDown, id, entry);
+        push(InputEvent::FingerMove, id, p);
+        break;
+      }
+      if (e.type == SDL_FINGERDOWN && !InGame(p)) {
+        pendingTouches_[e.tfinger.fingerId] = p;
+        break;
+      }
       if (e.type == SDL_FINGERDOWN) {
         if (it != touches_.end()) break;
         int id = FreeFingerId();
@@ -277,9 +339,31 @@ void DisplaySystem::OnRender() {
     texW_ = w, texH_ = h;
   }
   SDL_UpdateTexture(texture_, nullptr, rs->framePixels().data(), w * 4);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   Rect v = Viewport();
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  if (v.width < static_cast<float>(ow) - 1 || v.height < static_cast<float>(oh) - 1) {
+    // The bars take a soft tone of the picture's own edge (the level's background).
+    const auto& px = rs->framePixels();
+    const bool sideBars = v.width < static_cast<float>(ow) - 1;
+    float sum[3] = {0, 0, 0};
+    int n = 0;
+    const int count = sideBars ? h : w;
+    for (int i = 0; i < count; i += 8) {
+      for (int edge : {0, (sideBars ? w : h) - 1}) {
+        int x = sideBars ? edge : i, y = sideBars ? i : edge;
+        const auto* c = reinterpret_cast<const uint8_t*>(&px[static_cast<size_t>(y) * w + x]);
+        for (int k = 0; k < 3; ++k) sum[k] += c[k];
+        ++n;
+      }
+    }
+    Color edge = n ? Color{sum[0] / n / 255, sum[1] / n / 255, sum[2] / n / 255, 1} : Color{0, 0, 0, 1};
+    // A little darker than the picture, so that its border still reads.
+    barColor_ = Color{edge.r * 0.88f, edge.g * 0.88f, edge.b * 0.88f, 1};
+  }
+  SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(barColor_.r * 255), static_cast<Uint8>(barColor_.g * 255),
+                         static_cast<Uint8>(barColor_.b * 255), 255);
+  SDL_RenderClear(renderer_);
   SDL_Rect dst{static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(std::lround(v.width)),
                static_cast<int>(std::lround(v.height))};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);

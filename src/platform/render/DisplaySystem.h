@@ -33,6 +33,9 @@ class DisplaySystem : public EngineSystem {
 
  private:
   int FreeFingerId() const;
+  bool InGame(Vector2 p) const;
+  /// Where the way from `outside` to `inside` crosses the game screen's edge.
+  Vector2 EntryPoint(Vector2 outside, Vector2 inside) const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -41,6 +44,12 @@ class DisplaySystem : public EngineSystem {
   bool vsync_ = false, videoUp_ = false, mouseFinger_ = false;
   Uint64 lastPresent_ = 0;
   std::map<SDL_FingerID, int> touches_;
+  // Presses that began in the letterbox bars: they become the game's only
+  // where they enter the picture (last position outside).
+  bool mousePending_ = false;
+  Vector2 mouseOutside_;
+  std::map<SDL_FingerID, Vector2> pendingTouches_;
+  Color barColor_{0, 0, 0, 1};
 };
 
 }  // namespace ib::render

@@ -141,6 +141,50 @@ TEST_F(WindowTest, MouseIsFingerZeroAndTheMouseInGamePixels) {
   EXPECT_GT(engine.GetSystem<RenderSystem>()->framesDrawn(), 0) << "a window draws every frame";
 }
 
+TEST_F(WindowTest, PressesInTheBarsAreNotTheGamesUntilTheyEnterThePicture) {
+  // The bars are window x 0..160 and 480..640; game x = (window x - 160) * 2, y = (568 - window y) * 2.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> path;  // down at the first point, moves, up at the last
+    bool touched;
+    Vector2 began;
+  } cases[] = {
+      {"a click in the left bar", {{80, 300}, {80, 300}}, false, {}},
+      {"a drag along the right bar", {{600, 300}, {560, 200}, {520, 100}}, false, {}},
+      {"a drag from the left bar into the picture", {{60, 300}, {260, 300}}, true, {0, 536}},
+      {"a slanted drag in from the right bar", {{580, 268}, {380, 368}}, true, {640, 500}},
+      {"a press inside", {{200, 300}, {210, 300}}, true, {80, 536}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    bool touched = false, mouseDown = false;
+    Vector2 began;
+    auto frame = [&] {
+      engine.Frame(1.0 / 60);
+      for (int i = 0; i < Input::touchCount(); ++i) {
+        Touch t = Input::GetTouch(i);
+        if (t.phase == TouchPhase::Began) touched = true, began = t.position;
+      }
+      mouseDown = mouseDown || Input::GetMouseButtonDown(0);
+    };
+    Mouse(SDL_MOUSEBUTTONDOWN, k.path.front().first, k.path.front().second);
+    frame();
+    for (size_t i = 1; i < k.path.size(); ++i) {
+      Mouse(SDL_MOUSEMOTION, k.path[i].first, k.path[i].second);
+      frame();
+    }
+    Mouse(SDL_MOUSEBUTTONUP, k.path.back().first, k.path.back().second);
+    frame();
+    frame();
+    EXPECT_EQ(touched, k.touched);
+    EXPECT_EQ(mouseDown, k.touched);
+    if (k.touched) {
+      EXPECT_NEAR(began.x, k.began.x, 0.5f);
+      EXPECT_NEAR(began.y, k.began.y, 0.5f);
+    }
+  }
+}
+
 TEST_F(WindowTest, TouchesGetFreeIdsKeysTextFocusAndClose) {
   SDL_Event f{};
   f.type = SDL_FINGERDOWN;
