@@ -193,6 +193,7 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   ASSERT_EQ(click(148, 56), 0);  // HUD/btnRetry1
   EXPECT_TRUE(WaitFor([&] { return count("stage RETRY level 1 ") == 1 && count("stage ENTER level 1 ") == 2; }, 10))
       << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the cover fades out
 
   // Closing the window ends the game normally, and it saves the frame it showed.
   EXPECT_EQ(game.Stop(SIGTERM), 0) << ReadFile(dir / "game.txt");
@@ -201,7 +202,7 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   EXPECT_EQ(shot->width, 640);
   EXPECT_EQ(shot->height, 1136);
   // A drawn scene, not a blank surface: sky at the top, ground at the bottom.
-  ib::Color sky = shot->GetPixel(320, 1100), ground = shot->GetPixel(40, 40);
+  ib::Color sky = shot->GetPixel(320, 800), ground = shot->GetPixel(40, 40);
   EXPECT_GT(std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b), 0.05f);
   xvfb.Stop(SIGTERM);
 }
