@@ -17,9 +17,10 @@ GREEN = "#5DBB63"
 GOLD = "#FFC233"
 PINK = "#F27C99"
 CHIP = "#FFFFFFD9"
-DIM = "#1B2233A6"
+DIM = "#1B223380"
 SLOT = "#E3DED3"
 STAR = "screens/art/star.png"
+STAR_SLOT = "screens/art/star_slot.png"
 
 
 def rect(x=0, y=0, w=100, h=100, ax=0.5, ay=0.5, px=0.5, py=0.5):
@@ -79,8 +80,8 @@ def toggle(name, path, r, glyph_on, glyph_off, active=True):
     ], active)
 
 
-def star(name, r, color=GOLD, active=True):
-    return obj(name, r, [image(color, False, STAR)], None, active)
+def star(name, r, active=True, sprite=STAR):
+    return obj(name, r, [image("#FFFFFF", False, sprite)], None, active)
 
 
 def overlay(name, panel_h, children, active=False):
@@ -111,6 +112,9 @@ def game_view():
                 [obj("tick", rect(0, 0, 3, 34, 1, 0.5, 1, 0.5), [image(INK_SOFT, False)])]),
             label("txtPenValue", "100%", 18, INK, rect(0, 0, 80, 26)),
         ]),
+        obj("gamestarSlots", rect(180, -122, 110, 36, 0.5, 1), None, [
+            star("0", rect(-34, 0, 34, 34), sprite=STAR_SLOT), star("1", rect(0, 0, 34, 34), sprite=STAR_SLOT),
+            star("2", rect(34, 0, 34, 34), sprite=STAR_SLOT)]),
         obj("gamestars", rect(180, -122, 110, 36, 0.5, 1), None, [
             star("0", rect(-34, 0, 34, 34)), star("1", rect(0, 0, 34, 34)), star("2", rect(34, 0, 34, 34))]),
         obj("coins", rect(-178, -56, 120, 56, 1, 1), [image(CHIP, False)], [
@@ -130,16 +134,19 @@ def game_view():
     mute = next(o for o in hud if o["name"] == "btnMute")
     mute["children"][1]["children"].append(label("cross", "╲", 44, PINK))
 
-    # A win star: its slot (the first image, a pale star) and the copy that flies onto it.
+    # A win star (its first image is the star itself) over an empty slot, and the copy that flies onto it.
+    places = [(-130, 10, 110), (0, 34, 140), (130, 10, 110)]
+    slots = [star("s%d" % i, rect(x, y, size, size), sprite=STAR_SLOT) for i, (x, y, size) in enumerate(places)]
     star_slots = []
-    for i, (x, y, size) in enumerate([(-130, 10, 110), (0, 34, 140), (130, 10, 110)]):
-        star_slots.append(obj(str(i), rect(x, y, size, size), [image(SLOT, False, STAR)], [
-            obj("fly", FILL, [image(GOLD, False, STAR),
+    for i, (x, y, size) in enumerate(places):
+        star_slots.append(obj(str(i), rect(x, y, size, size), [image("#FFFFFF", False, STAR)], [
+            obj("fly", FILL, [image("#FFFFFF", False, STAR),
                               {"type": "Animator", "controller": "screens/anims/star_fly.controller",
                                "updateMode": "UnscaledTime", "enabled": False}], active=False)]))
     win = overlay("winview", 700, [
         label("title", "Level complete!", 30, INK_SOFT, rect(0, -48, 480, 40, 0.5, 1)),
         label("txtLevelName", "Level 1", 52, INK, rect(0, -104, 480, 64, 0.5, 1)),
+        obj("slots", rect(0, 120, 460, 160), None, slots),
         obj("stars", rect(0, 120, 460, 160), None, star_slots),
         obj("totals", rect(0, -10, 460, 48), None, [
             label("starIcon", "★", 34, GOLD, rect(-150, 0, 40, 40)),
@@ -158,16 +165,16 @@ def game_view():
             obj("coinText", rect(124, -28, 0, 0), [image("#FFFFFF", False)], [label("t", "coins", 16, "#FFFFFF", rect(0, 0, 80, 20))], False),
             obj("ideaText", rect(124, -28, 0, 0), [image("#FFFFFF", False)], [label("t", "ideas", 16, "#FFFFFF", rect(0, 0, 80, 20))], False),
         ]),
-        button("btnBack", "winview/panel/btnBack", rect(-170, -236, 96, 96), "#EFEAE0", "☰", 44),
-        button("btnRetry", "winview/panel/btnRetry", rect(-60, -236, 96, 96), "#EFEAE0", "↻", 46),
-        button("btnOK", "winview/panel/btnOK", rect(110, -236, 200, 96), GREEN, None, children=[
+        button("btnBack", "winview/panel/btnBack", rect(-215, -236, 96, 96), "#EFEAE0", "☰", 44),
+        button("btnRetry", "winview/panel/btnRetry", rect(-85, -236, 96, 96), "#EFEAE0", "↻", 46),
+        button("btnOK", "winview/panel/btnOK", rect(85, -236, 200, 96), GREEN, None, children=[
             label("t", "Next ▶", 36, "#FFFFFF")]),
     ])
     offer = overlay("winviewAD", 560, [
         label("title", "Get all three stars!", 36, INK, rect(0, -60, 480, 48, 0.5, 1)),
         obj("slots", rect(0, 70, 420, 140), None, [
-            star("s0", rect(-120, 0, 110, 110), SLOT), star("s1", rect(0, 18, 130, 130), SLOT),
-            star("s2", rect(120, 0, 110, 110), SLOT)]),
+            star("s0", rect(-120, 0, 110, 110), sprite=STAR_SLOT), star("s1", rect(0, 18, 130, 130), sprite=STAR_SLOT),
+            star("s2", rect(120, 0, 110, 110), sprite=STAR_SLOT)]),
         obj("adStars", rect(0, 70, 420, 140), None, [
             star("0", rect(-120, 0, 110, 110)), star("1", rect(0, 18, 130, 130)), star("2", rect(120, 0, 110, 110))]),
         button("collect", "winviewAD/panel/collect", rect(0, -110, 380, 92), GREEN, None, children=[

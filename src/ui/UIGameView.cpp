@@ -372,7 +372,12 @@ void UIGameView::ShowRealWin() {
   if (!c) return;
   UIMgr* ui = c->uimgr.get();
   ShowStar();
-  SetText(txtTotalStar, DataMgr::GetTotalStar());
+  // The totals count up to what the win made of them.
+  const std::string total = DataMgr::GetTotalStar();
+  const size_t slash = total.find('/');
+  const int now = std::atoi(total.c_str());
+  const int gained = std::max(c->CurrStar() - oldStarValue, 0);
+  CountUp(txtTotalStar, std::max(now - gained, 0), now, slash == std::string::npos ? "" : total.substr(slash));
   ShowAds();
   DataMgr::PassLevelCount += 1;
   if (CheckNeedShowUserInfoBtn()) {
@@ -396,8 +401,23 @@ void UIGameView::ShowRealWin() {
   // Screens that this scene lacks get no button that would lead nowhere.
   SetShown(btnBack, ui && ui->startView);
   SetShown(winview, true);
-  SetText(score, std::to_string(c->GetLevelScore()));
+  CountUp(score, 0, c->GetLevelScore(), "");
   TryShowEvaluationView();
+}
+
+void UIGameView::CountUp(const Ref<Text>& label, int from, int to, const std::string& suffix) {
+  if (!label) return;
+  Text* t = label.get();
+  Tweens::Kill(t->gameObject());
+  t->text = std::to_string(from) + suffix;
+  auto shown = std::make_shared<int>(from);
+  auto tween = Tweens::To([shown] { return *shown; },
+                          [t, shown, suffix](int v) {
+                            *shown = v;
+                            t->text = std::to_string(v) + suffix;
+                          },
+                          to, 0.6f);
+  tween->SetDelay(0.3f).SetUpdate(true).SetTarget(t->gameObject());
 }
 
 void UIGameView::ShowStar() {

@@ -136,6 +136,8 @@ class UIGameView : public Component {
  private:
   void Bind(Button* b, std::function<void()> fn);
   void GrayXing(Image* image);
+  /// Counts a number up on a label, then leaves `to` followed by `suffix`.
+  static void CountUp(const Ref<Text>& label, int from, int to, const std::string& suffix);
   void FlyStar();
 };
 

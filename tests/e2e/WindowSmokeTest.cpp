@@ -187,7 +187,7 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   };
   ASSERT_TRUE(WaitFor([&] { return count("CheckVideaLoaded") > 0; }, 10)) << ReadFile(log);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(click(320 + 110, 568 + 236), 0);  // winview/panel/btnOK
+  ASSERT_EQ(click(320 + 85, 568 + 236), 0);  // winview/panel/btnOK
   EXPECT_TRUE(WaitFor([&] { return count("stage ENTER level 1 ") > 0; }, 10)) << ReadFile(log);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_EQ(click(148, 56), 0);  // HUD/btnRetry1

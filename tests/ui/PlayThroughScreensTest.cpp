@@ -91,10 +91,11 @@ TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   const int stars = c->CurrStar();
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), stars);
   EXPECT_EQ(HudStars(view), stars);
-  EXPECT_EQ(ui.TextOf("winview/panel/totals/score"), std::to_string(c->GetLevelScore()));
   EXPECT_EQ(percent, std::to_string(c->GetLevelScore()) + "%");
   EXPECT_EQ(ui.TextOf("winview/panel/txtLevelName"), "Level 1");
-  Frames(60 + 60 * stars + 30);  // the stars fly in one after another
+  Frames(60 + 60 * stars + 30);  // the stars fly in one after another, the numbers count up
+  EXPECT_EQ(ui.TextOf("winview/panel/totals/score"), std::to_string(c->GetLevelScore()));
+  EXPECT_EQ(ui.TextOf("winview/panel/totals/txtTotalStar"), DataMgr::GetTotalStar());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ui.IsVisible("winview/panel/stars/" + std::to_string(i) + "/fly"), i < stars);
 
   // Next: the second level, the panel gone.

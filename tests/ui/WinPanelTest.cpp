@@ -241,6 +241,8 @@ TEST_F(WinPanel, NextLeadsOnAndAfterTheLastLevelNeverToAnEmptyScreen) {
   UITestDriver driver(*engine_);
   Win(3);
   Frames(2);
+  EXPECT_EQ(view->score->text, "0") << "the score counts up";
+  Frames(60);
   EXPECT_EQ(view->score->text, std::to_string(c->GetLevelScore()));
   EXPECT_EQ(view->txtTotalStar->text, DataMgr::GetTotalStar());
   EXPECT_FALSE(view->btnBack->gameObject()->activeSelf()) << "no level select to go back to";

@@ -1,0 +1,97 @@
+// A frame of the game as a player sees it, at the 640 x 1136 reference
+// screen: the main scene with its screens over chapter one's first level,
+// the whole engine frame (input, scripts, physics, tweens, animation) and the
+// software render of the level and the UI. The budget is one frame at 60 Hz.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "flow/GameApp.h"
+#include "flow/GameController.h"
+#include "flow/LevelBodies.h"
+#include "flow/LevelRunner.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+#include "ui/UIGameView.h"
+#include "ui/UIMgr.h"
+
+namespace {
+
+using namespace ib;
+
+constexpr double kBudgetMs = 1000.0 / 60.0;
+
+struct Game {
+  std::string dir;
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::unique_ptr<GameApp> app;
+  RenderSystem* rs = nullptr;
+
+  Game() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ib-bench-screens-XXXXXX").string();
+    dir = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    Log::SetStderrLevel(LogLevel::Error);
+    app = std::make_unique<GameApp>(*engine);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir;
+    o.assetsDir = std::string(IB_SOURCE_DIR) + "/assets";
+    app->Boot(o);
+    Screen::SetSize(640, 1136);
+    rs = engine->GetOrAddSystem<RenderSystem>();
+    rs->drawEveryFrame = false;
+    for (int i = 0; i < 120 && !Controller()->level(); ++i) engine->Frame(1.0 / 60);
+  }
+  ~Game() {
+    app.reset();
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  GameController* Controller() const { return GameController::Instance.get(); }
+  /// The level's hint drawn as touches, so the frame has lines and a running boy.
+  void DrawHint() {
+    InputScript s = LevelRunner::StrokesToScript(HintStrokes(Controller()->level()), 0, 4);
+    for (int f = 0; f <= s.lastFrame() + 1; ++f) {
+      s.Feed(f);
+      engine->Frame(1.0 / 60);
+    }
+  }
+  void Frame() {
+    engine->Frame(1.0 / 60);
+    rs->RenderFrame();
+  }
+};
+
+void Report(benchmark::State& state) { state.counters["budget_ms"] = kBudgetMs; }
+
+void BM_InLevelViewFrame(benchmark::State& state) {
+  Game g;
+  if (!g.Controller() || !g.Controller()->level()) {
+    state.SkipWithError("no level entered");
+    return;
+  }
+  g.DrawHint();
+  for (auto _ : state) g.Frame();
+  Report(state);
+}
+BENCHMARK(BM_InLevelViewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WinPanelFrame(benchmark::State& state) {
+  Game g;
+  GameController* c = g.Controller();
+  if (!c || !c->level() || !c->uimgr || !c->uimgr->gameView) {
+    state.SkipWithError("no level or no screens");
+    return;
+  }
+  c->uimgr->gameView->ShowRealWin();
+  for (auto _ : state) g.Frame();
+  Report(state);
+}
+BENCHMARK(BM_WinPanelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
