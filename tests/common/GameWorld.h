@@ -56,6 +56,9 @@ class GameWorld : public ::testing::Test {
       if (auto it = files_.find(path); it != files_.end()) return it->second;
       for (const std::string& folder : folders)
         if (std::filesystem::is_regular_file(folder + "/" + path)) return ReadFile(folder + "/" + path);
+      // A test may point the root elsewhere for a moment (the game's screens).
+      if (const std::string& r = Resources::root(); std::filesystem::is_regular_file(r + "/" + path))
+        return ReadFile(r + "/" + path);
       return std::nullopt;
     });
     PlayerPrefs::Open(":memory:");

@@ -14,13 +14,13 @@
 namespace ib::test {
 namespace {
 
-class PlayThroughScreens : public FlowFixture {
+class PlayThroughScreens : public GameWorld {
  protected:
   void TearDown() override {
     Resources::SetByteSource(nullptr);
     Log::SetFile("");
     Settings::Reset();
-    FlowFixture::TearDown();
+    GameWorld::TearDown();
   }
 
   /// Draws strokes (world units) with finger 0, a point a frame.

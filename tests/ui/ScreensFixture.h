@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "flow/FlowFixture.h"
+#include "common/GameWorld.h"
 #include "platform/UI.h"
 #include "platform/UITestDriver.h"
 #include "ui/Screens.h"
 
 namespace ib::test {
 
-class ScreensFixture : public FlowFixture {
+class ScreensFixture : public GameWorld {
  protected:
   void SetUp() override {
-    FlowFixture::SetUp();
+    GameWorld::SetUp();
     GameHooks::Get().onStageData = [this](float, const std::string& reason) { stages.push_back(reason); };
   }
 
