@@ -1,7 +1,9 @@
 #pragma once
 // Vector art (".svg") becomes the sprites the game loads: each SVG is
 // rasterised to a PNG of the same name, drawn at kSvgScale pixels per SVG
-// unit, with a sprite side file that keeps its size in SVG units.
+// unit, with a sprite side file that keeps its size in SVG units. The game
+// draws SVG read from the source folder by the same rules (platform
+// render/SvgImage.h); the two must agree.
 #include <map>
 #include <optional>
 #include <string>

@@ -3,11 +3,15 @@
 // panels and both type faces (written to the build folder for a look).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ImageIO.h"
+#include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Resources.h"
 #include "platform/Sprite.h"
@@ -56,21 +60,52 @@ class UIKitTest : public ::testing::Test {
 };
 
 TEST_F(UIKitTest, EverySpriteOfTheKitLoadsAtItsSize) {
-  for (const KitSprite& k : Kit()) {
-    auto s = Resources::Load<Sprite>(k.name);
-    ASSERT_TRUE(s) << k.name;
-    // Drawn at twice the canvas size, so that it stays sharp on larger screens.
-    EXPECT_EQ(s->texture->width(), static_cast<int>(k.size.x * 2)) << k.name;
-    EXPECT_FLOAT_EQ(s->rect.width * 100 / s->pixelsPerUnit, k.size.x) << k.name;
-    EXPECT_FLOAT_EQ(s->rect.height * 100 / s->pixelsPerUnit, k.size.y) << k.name;
-    EXPECT_EQ(s->hasBorder(), k.sliced) << k.name;
-    // Round shapes: clear corners, and a good part of the picture solid.
-    const Texture2D& t = *s->texture;
-    EXPECT_LT(t.GetPixel(0, 0).a, 0.05f) << k.name;
-    int solid = 0;
-    for (int y = 0; y < t.height(); ++y)
-      for (int x = 0; x < t.width(); ++x) solid += t.GetPixel(x, y).a > 0.95f;
-    EXPECT_GT(solid, t.width() * t.height() / 5) << k.name;
+  // The packed bundles, and the source folder a run without bundles reads.
+  std::map<std::string, std::shared_ptr<Sprite>> packed;
+  for (bool fromSource : {false, true}) {
+    if (fromSource) {
+      AssetBundleManager::ResetMain();
+      AppInfo::SetStreamingAssetsPath(std::string(IB_BINARY_DIR) + "/nobundles");
+      AppInfo::SetPackagePath(std::string(IB_BINARY_DIR) + "/nobundles/inkbridge.pkg");
+      AppInfo::SetSourceAssetsPath(std::string(IB_SOURCE_DIR) + "/assets");
+      Resources::ClearCache();
+    }
+    LogCapture log;
+    for (const KitSprite& k : Kit()) {
+      SCOPED_TRACE(k.name + (fromSource ? " from the source folder" : " packed"));
+      auto s = Resources::Load<Sprite>(k.name);
+      ASSERT_TRUE(s);
+      EXPECT_EQ(s->name.ends_with(".svg"), fromSource) << s->name;
+      // Drawn at twice the canvas size, so that it stays sharp on larger screens.
+      const Texture2D& t = *s->texture;
+      EXPECT_EQ(t.width(), static_cast<int>(k.size.x * 2));
+      EXPECT_FLOAT_EQ(s->rect.width * 100 / s->pixelsPerUnit, k.size.x);
+      EXPECT_FLOAT_EQ(s->rect.height * 100 / s->pixelsPerUnit, k.size.y);
+      EXPECT_EQ(s->hasBorder(), k.sliced);
+      // Round shapes: clear corners, and a good part of the picture solid.
+      EXPECT_LT(t.GetPixel(0, 0).a, 0.05f);
+      int solid = 0;
+      for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) solid += t.GetPixel(x, y).a > 0.95f;
+      EXPECT_GT(solid, t.width() * t.height() / 5);
+      if (!fromSource) {
+        packed[k.name] = s;
+        continue;
+      }
+      // The same picture either way.
+      const Sprite& p = *packed[k.name];
+      EXPECT_EQ(s->borderLeft, p.borderLeft);
+      EXPECT_EQ(s->borderTop, p.borderTop);
+      EXPECT_EQ(s->pivot, p.pivot);
+      int differ = 0;
+      for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+          Color a = t.GetPixel(x, y), b = p.texture->GetPixel(x, y);
+          differ += std::fabs(a.a - b.a) > 0.02f || (a.a > 0.1f && std::fabs(a.r - b.r) > 0.03f);
+        }
+      EXPECT_EQ(differ, 0);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0) << log.Text();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "RenderFields.h"
+#include "SvgImage.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -149,53 +150,79 @@ static RegisterComponent<SpriteRenderer> kSpriteReg("SpriteRenderer", [](auto& f
   f.Field("size", &SpriteRenderer::size);
 });
 
+namespace {
+
+bool IsSvg(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0; }
+
+// Reads a sprite side file into `s`; false (logged) when it is malformed.
+// SVG sprites take only a pivot and a border in SVG units.
+bool ReadSide(Sprite& s, const Texture2D& tex, const std::string& file, const std::string& bytes, bool svg) {
+  Json j = Json::parse(bytes, nullptr, false);
+  LoadContext ctx;
+  ctx.file = file;
+  std::string err;
+  auto fail = [&](const std::string& key, const std::string& why) {
+    Log::Error("sprite: ", file, ": key '", key, "': ", why);
+    return false;
+  };
+  if (j.is_discarded() || !j.is_object()) return fail("", "not a JSON object");
+  for (auto& [key, v] : j.items()) {
+    if (svg && key != "pivot" && key != "border") return fail(key, "unknown key (expected pivot, border)");
+    if (key == "rect") {
+      if (!FieldTraits<Rect>::Read(v, s.rect, ctx, err)) return fail(key, err);
+      Rect r = s.rect;
+      if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.xMax() > static_cast<float>(tex.width()) ||
+          r.yMax() > static_cast<float>(tex.height()))
+        return fail(key, "rectangle outside the texture or empty");
+    } else if (key == "pivot") {
+      if (!FieldTraits<Vector2>::Read(v, s.pivot, ctx, err)) return fail(key, err);
+    } else if (key == "pixelsPerUnit") {
+      if (!v.is_number() || !(v.get<float>() > 0)) return fail(key, "expected a positive number");
+      s.pixelsPerUnit = v.get<float>();
+    } else if (key == "border") {
+      if (!v.is_array() || v.size() != 4) return fail(key, "expected [left, bottom, right, top]");
+      float b[4];
+      for (int i = 0; i < 4; ++i) {
+        if (!v[i].is_number() || !(v[i].get<float>() >= 0)) return fail(key, "expected numbers of at least 0");
+        b[i] = v[i].get<float>() * (svg ? static_cast<float>(render::kSvgScale) : 1.0f);
+      }
+      s.borderLeft = b[0], s.borderBottom = b[1], s.borderRight = b[2], s.borderTop = b[3];
+    } else {
+      return fail(key, "unknown key (expected rect, pivot, pixelsPerUnit, border)");
+    }
+  }
+  if (s.borderLeft + s.borderRight > s.rect.width || s.borderBottom + s.borderTop > s.rect.height)
+    return fail("border", "wider or taller than the sprite");
+  return true;
+}
+
+}  // namespace
+
 static const bool kImageLoaders = [] {
-  Resources::RegisterLoader<Texture2D>({".png", ".jpg"}, [](const std::string& path, const std::string& bytes) {
-    return Texture2D::FromPng(bytes, path);
-  });
-  Resources::RegisterLoader<Sprite>({".png", ".jpg"}, [](const std::string& path, const std::string&) {
+  Resources::RegisterLoader<Texture2D>(
+      {".png", ".jpg", ".svg"}, [](const std::string& path, const std::string& bytes) -> std::shared_ptr<Texture2D> {
+        if (!IsSvg(path)) return Texture2D::FromPng(bytes, path);
+        std::string error;
+        auto img = render::RasteriseSvg(bytes, render::kSvgScale, &error);
+        if (!img) {
+          Log::Error("texture: '", path, "': ", error);
+          return nullptr;
+        }
+        auto t = std::make_shared<Texture2D>(std::move(*img));
+        t->name = path;
+        return t;
+      });
+  // SVG art is found where no PNG of the name is: in the source folder (the
+  // packer ships it drawn, as PNG with the same size and side file).
+  Resources::RegisterLoader<Sprite>({".png", ".jpg", ".svg"}, [](const std::string& path, const std::string&) {
     auto tex = Resources::Load<Texture2D>(path);
     if (!tex) return std::shared_ptr<Sprite>();
-    auto s = Sprite::Create(tex);
+    bool svg = IsSvg(path);
+    auto s = Sprite::Create(tex, {0.5f, 0.5f}, svg ? static_cast<float>(100 * render::kSvgScale) : 100.0f);
     s->name = path;
-    // Optional side file with the rectangle, pivot and scale.
+    // Optional side file with the rectangle, pivot, scale and border.
     auto side = Resources::ReadBytes(path + ".json");
-    if (!side) return s;
-    Json j = Json::parse(*side, nullptr, false);
-    LoadContext ctx;
-    ctx.file = path + ".json";
-    std::string err;
-    auto fail = [&](const std::string& key, const std::string& why) {
-      Log::Error("sprite: ", path, ".json: key '", key, "': ", why);
-      return std::shared_ptr<Sprite>();
-    };
-    if (j.is_discarded() || !j.is_object()) return fail("", "not a JSON object");
-    for (auto& [key, v] : j.items()) {
-      if (key == "rect") {
-        if (!FieldTraits<Rect>::Read(v, s->rect, ctx, err)) return fail(key, err);
-        Rect r = s->rect;
-        if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.xMax() > static_cast<float>(tex->width()) ||
-            r.yMax() > static_cast<float>(tex->height()))
-          return fail(key, "rectangle outside the texture or empty");
-      } else if (key == "pivot") {
-        if (!FieldTraits<Vector2>::Read(v, s->pivot, ctx, err)) return fail(key, err);
-      } else if (key == "pixelsPerUnit") {
-        if (!v.is_number() || !(v.get<float>() > 0)) return fail(key, "expected a positive number");
-        s->pixelsPerUnit = v.get<float>();
-      } else if (key == "border") {
-        if (!v.is_array() || v.size() != 4) return fail(key, "expected [left, bottom, right, top]");
-        float b[4];
-        for (int i = 0; i < 4; ++i) {
-          if (!v[i].is_number() || !(v[i].get<float>() >= 0)) return fail(key, "expected numbers of at least 0");
-          b[i] = v[i].get<float>();
-        }
-        s->borderLeft = b[0], s->borderBottom = b[1], s->borderRight = b[2], s->borderTop = b[3];
-      } else {
-        return fail(key, "unknown key (expected rect, pivot, pixelsPerUnit, border)");
-      }
-    }
-    if (s->borderLeft + s->borderRight > s->rect.width || s->borderBottom + s->borderTop > s->rect.height)
-      return fail("border", "wider or taller than the sprite");
+    if (side && !ReadSide(*s, *tex, path + ".json", *side, svg)) return std::shared_ptr<Sprite>();
     return s;
   });
   return true;

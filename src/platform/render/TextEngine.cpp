@@ -46,6 +46,10 @@ uint32_t DecodeAt(const std::string& s, size_t i, size_t len) {
   return cp;
 }
 
+bool IsAscii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
 // Wide scripts break between any two characters.
 bool BreaksAnywhere(const std::string& s, size_t i) {
   return static_cast<unsigned char>(s[i]) >= 0xE2 && Utf8Len(s[i]) >= 3;
@@ -125,7 +129,7 @@ std::vector<TextEngine::Run> TextEngine::Runs(const std::string& line, int size,
   if (!primary) return runs;
   int primarySlot = primary == Font(kBody, size) ? kBody : kDisplay;
   // Both faces cover ASCII: most lines need no look-up per character.
-  if (std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+  if (IsAscii(line)) {
     if (!line.empty()) runs.push_back({primary, primarySlot, line});
     return runs;
   }
@@ -150,6 +154,11 @@ std::vector<TextEngine::Run> TextEngine::Runs(const std::string& line, int size,
 
 float TextEngine::Width(const std::string& s, int size, FontFace face) {
   float total = 0;
+  if (IsAscii(s)) {
+    int w = 0, h = 0;
+    TTF_Font* f = Primary(face, size);
+    return f && !s.empty() && TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0 ? static_cast<float>(w) : 0;
+  }
   for (const Run& r : Runs(s, size, face)) {
     int w = 0, h = 0;
     if (TTF_SizeUTF8(r.font, r.text.c_str(), &w, &h) == 0) total += static_cast<float>(w);
