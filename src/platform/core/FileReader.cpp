@@ -30,6 +30,13 @@ std::string FileReader::Within(const std::string& outer, const std::string& inne
   return outer + " " + inner;
 }
 
+std::string FileReader::Stem(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
+  return stem;
+}
+
 bool FileReader::Bool(const Json& o, const char* key, bool& out, const std::string& where) {
   auto it = o.find(key);
   if (it == o.end()) return true;

@@ -6,6 +6,7 @@
 
 #include "World.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/FileReader.h"
 #include "platform/Log.h"
 
 namespace ib {
@@ -266,33 +267,21 @@ static RegisterComponent<EdgeCollider2D> regEdge("EdgeCollider2D", [](auto& f) {
 });
 
 // Physics materials: {"friction": 0.4, "bounciness": 0} in a .physmat file.
-static const bool kMaterialLoader = [] {
-  Resources::RegisterLoader<PhysicsMaterial2D>(
-      {".physmat"}, [](const std::string& path, const std::string& bytes) -> std::shared_ptr<PhysicsMaterial2D> {
-        Json j = Json::parse(bytes, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-          Log::Error("Physics: '", path, "': a physics material must be a JSON object");
-          return nullptr;
-        }
+static std::shared_ptr<PhysicsMaterial2D> ParsePhysicsMaterial(const std::string& text, const std::string& path,
+                                                               std::string& error) {
+  return ReadJsonFile<PhysicsMaterial2D>(
+      text, path, "a physics material", error, [&](FileReader& r, const Json& j) -> std::shared_ptr<PhysicsMaterial2D> {
         auto m = std::make_shared<PhysicsMaterial2D>();
-        size_t slash = path.find_last_of('/');
-        m->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (size_t dot = m->name.find_last_of('.'); dot != std::string::npos) m->name.resize(dot);
+        m->name = FileReader::Stem(path);
         for (auto& [key, value] : j.items()) {
           float* slot = key == "friction" ? &m->friction : key == "bounciness" ? &m->bounciness : nullptr;
-          if (!slot) {
-            Log::Error("Physics: '", path, "': unknown field '", key, "'");
-            return nullptr;
-          }
-          if (!value.is_number() || value.get<float>() < 0) {
-            Log::Error("Physics: '", path, "': field '", key, "' must be a number of at least 0");
-            return nullptr;
-          }
-          *slot = value.get<float>();
+          if (!slot) return r.Fail("", "unknown field '" + key + "'"), nullptr;
+          if (!r.NonNegative(j, key.c_str(), *slot, "")) return nullptr;
         }
         return m;
       });
-  return true;
-}();
+}
+static const bool kMaterialLoader =
+    (RegisterFileLoader<PhysicsMaterial2D>({".physmat"}, "physics material", ParsePhysicsMaterial), true);
 
 }  // namespace ib

@@ -137,9 +137,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Read(const Json& j, const std::str
                                                    const std::string& where) {
   auto clip = std::make_shared<AnimationClip>();
   clip->path = path;
-  size_t slash = path.find_last_of('/');
-  clip->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (size_t dot = clip->name.find_last_of('.'); dot != std::string::npos) clip->name.resize(dot);
+  clip->name = FileReader::Stem(path);
   if (!j.is_object()) return r.Fail(where, "a clip must be a JSON object"), nullptr;
   if (!r.Bool(j, "loop", clip->loop, where)) return nullptr;
   if (auto it = j.find("curves"); it != j.end()) {

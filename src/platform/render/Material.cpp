@@ -112,10 +112,7 @@ std::shared_ptr<Material> Material::Parse(const std::string& text, const std::st
       kind = *s;
     }
     auto m = std::make_shared<Material>(kind);
-    size_t slash = path.find_last_of('/');
-    std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
-    m->name = stem;
+    m->name = FileReader::Stem(path);
     LoadContext ctx;
     ctx.file = path;
     for (auto& [key, v] : j.items()) {

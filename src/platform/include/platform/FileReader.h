@@ -25,6 +25,8 @@ class FileReader {
   bool Fail(const std::string& where, const std::string& what);
   /// `inner` inside `outer`: "layer 'Base' state 'run'".
   static std::string Within(const std::string& outer, const std::string& inner);
+  /// The file name without folder and extension: the name a resource goes by.
+  static std::string Stem(const std::string& path);
 
   // One field of the object `o` at `where`. An absent key leaves `out` as it
   // was (a required one fails with "missing 'key'"); a value of the wrong kind
@@ -83,16 +85,20 @@ std::shared_ptr<T> ReadJsonFile(const std::string& text, const std::string& path
   return out;
 }
 
-/// Makes T::Parse(text, path, error) the loader of `extensions`; a broken file
-/// is logged as "<what> not loaded: <error>".
-template <class T>
-void RegisterFileLoader(std::vector<std::string> extensions, const char* what) {
-  Resources::RegisterLoader<T>(std::move(extensions), [what](const std::string& path, const std::string& bytes) {
+/// Makes `parse(text, path, error)` (T::Parse unless given) the loader of
+/// `extensions`; a broken file is logged as "<what> not loaded: <error>".
+template <class T, class Parse>
+void RegisterFileLoader(std::vector<std::string> extensions, const char* what, Parse parse) {
+  Resources::RegisterLoader<T>(std::move(extensions), [what, parse](const std::string& path, const std::string& bytes) {
     std::string err;
-    std::shared_ptr<T> obj = T::Parse(bytes, path, err);
+    std::shared_ptr<T> obj = parse(bytes, path, err);
     if (!obj) Log::Error(what, " not loaded: ", err);
     return obj;
   });
+}
+template <class T>
+void RegisterFileLoader(std::vector<std::string> extensions, const char* what) {
+  RegisterFileLoader<T>(std::move(extensions), what, &T::Parse);
 }
 
 }  // namespace ib
