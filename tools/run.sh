@@ -3,7 +3,9 @@
 set -euo pipefail
 build=${1:-build}
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "==> Starting the game on display ${WAYLAND_DISPLAY:-$DISPLAY}"
   exec "$build/app/inkbridge"
 fi
-echo "No display found: running headless for 600 frames (set DISPLAY to play in a window)."
-exec "$build/app/inkbridge" --headless --frames 600 --screenshot "$build/last-frame.png"
+echo "==> Starting the game headless: no display found (set DISPLAY to play in a window)"
+"$build/app/inkbridge" --headless --frames 600 --screenshot "$build/last-frame.png"
+echo "Inkbridge ran 600 frames headless; the last one is $build/last-frame.png"

@@ -108,8 +108,11 @@ int main(int argc, char** argv) {
   }
 
   ib::Engine engine;
-  // A window unless asked otherwise; without a display this falls back to headless.
-  if (!ib::Display::Open(o.headless)) return 1;
+  // A window unless asked otherwise: headless without a display, an error where one is set but unusable.
+  if (!ib::Display::Open(o.headless)) {
+    if (!o.headless) std::fprintf(stderr, "inkbridge: the game needs a window here; --headless runs it without one\n");
+    return 1;
+  }
   ib::GameOptions game;
   game.headless = ib::Display::headless();
   game.frames = o.frames;
@@ -123,6 +126,10 @@ int main(int argc, char** argv) {
   game.sets = o.sets;
   ib::GameApp app(engine);
   if (!app.Boot(game)) return 1;
+  if (!game.headless) {
+    std::printf("Inkbridge is running in its window: draw with the left mouse button; close the window to quit.\n");
+    std::fflush(stdout);
+  }
   int rc = app.Run();
   if (!o.screenshot.empty() && !ib::Display::SaveScreenshot(o.screenshot)) return 1;
   return rc;

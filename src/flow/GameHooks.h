@@ -27,10 +27,10 @@ struct GameHooks {
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
 
   // Hints and background.
-  std::function<void()> hintResetWarnParam;  ///< HintMgr.ResetWarnParam
-  std::function<void(bool)> hintOnStopShake;  ///< HintMgr.OnStopShake
-  std::function<void()> hintEnterLevel;       ///< HintMgr.EnterLevel
-  std::function<void()> hintLoseLevel;        ///< HintMgr.LoseLevel: a loss that reloads the level
+  std::function<void()> hintResetWarnParam;    ///< HintMgr.ResetWarnParam
+  std::function<void(bool)> hintOnStopShake;   ///< HintMgr.OnStopShake
+  std::function<void()> hintEnterLevel;        ///< HintMgr.EnterLevel
+  std::function<void()> hintLoseLevel;         ///< HintMgr.LoseLevel: a loss that reloads the level
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
   // Rank client, analytics, notifications, remote switches.

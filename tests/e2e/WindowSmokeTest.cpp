@@ -5,6 +5,7 @@
 // xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,7 +41,9 @@ std::string Capture(const std::string& cmd) {
   return out;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& log) {
+// `passFd`, when given, becomes the child's descriptor 3.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& log,
+            int passFd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -53,6 +56,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  if (passFd >= 0) posix_spawn_file_actions_adddup2(&fa, passFd, 3);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
@@ -64,6 +68,22 @@ std::string ReadFile(const fs::path& p) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// A line from `fd`, waiting at most `seconds` for it; empty when none came.
+std::string ReadLine(int fd, double seconds) {
+  std::string line;
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (line.find('\n') == std::string::npos) {
+    int ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+    pollfd p{fd, POLLIN, 0};
+    char c[64];
+    ssize_t n = 0;
+    if (ms <= 0 || ::poll(&p, 1, ms) <= 0 || (n = ::read(fd, c, sizeof c)) <= 0) return {};
+    line.append(c, static_cast<size_t>(n));
+  }
+  return line.substr(0, line.find('\n'));
 }
 
 template <class Pred>
@@ -96,16 +116,21 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   ib::test::TempDir tmp("inkbridge-window");
   fs::path dir = tmp.path();
   fs::create_directories(dir / "data");
-  int displayNo = 140 + ::getpid() % 300;
-  std::string display = ":" + std::to_string(displayNo);
 
+  // Xvfb picks a free display itself and names it once it takes clients: a socket file alone
+  // may be another run's server, or one not listening yet, and the game would find no window.
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
   Child xvfb;
-  xvfb.pid =
-      Spawn({Capture("command -v Xvfb | tr -d '\\n'"), display, "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {},
-            (dir / "xvfb.txt").string());
+  xvfb.pid = Spawn(
+      {Capture("command -v Xvfb | tr -d '\\n'"), "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp"},
+      {}, (dir / "xvfb.txt").string(), ready[1]);
+  ::close(ready[1]);
   ASSERT_GT(xvfb.pid, 0);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNo)); }, 10))
-      << ReadFile(dir / "xvfb.txt");
+  std::string displayNo = ReadLine(ready[0], 20);
+  ::close(ready[0]);
+  ASSERT_FALSE(displayNo.empty()) << ReadFile(dir / "xvfb.txt");
+  std::string display = ":" + displayNo;
 
   Child game;
   game.pid = Spawn({std::string(IB_BINARY_DIR) + "/app/inkbridge", "--data-dir", (dir / "data").string(),
@@ -197,6 +222,7 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
 
   // Closing the window ends the game normally, and it saves the frame it showed.
   EXPECT_EQ(game.Stop(SIGTERM), 0) << ReadFile(dir / "game.txt");
+  EXPECT_NE(ReadFile(dir / "game.txt").find("running in its window"), std::string::npos) << "the game says it started";
   auto shot = ib::LoadPng((dir / "shot.png").string());
   ASSERT_TRUE(shot) << ReadFile(dir / "game.txt");
   EXPECT_EQ(shot->width, 640);

@@ -83,21 +83,8 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    why = SDL_GetError();
-    return false;
-  }
-  videoUp_ = true;
-  // Without a display SDL settles for a driver that draws nowhere; that is
-  // headless in disguise unless someone asked for it by name.
+  if (!StartVideo(why)) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    why = std::string("no display; only SDL's '") + driver + "' video driver is available";
-    CloseWindow();
-    return false;
-  }
   int ww = o.windowWidth, wh = o.windowHeight;
   if (ww <= 0 || wh <= 0) {
     // Portrait, at most the game's own size and 85 % of the desktop's height.
@@ -129,6 +116,31 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
             vsync_ ? " with vertical sync" : "");
   gameW_ = o.width, gameH_ = o.height;
   return true;
+}
+
+bool DisplaySystem::StartVideo(std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  videoUp_ = true;
+  // When the display cannot be reached SDL settles for a driver that draws
+  // nowhere; that is headless in disguise unless someone asked for it by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (!invisible || (asked && SDL_strcasecmp(asked, driver) == 0)) return true;
+  why = std::string("only SDL's '") + driver + "' video driver is available";
+  CloseWindow();
+  // Name the display's own driver, so that SDL says why it cannot be used.
+  const char* own = Display::Name().empty() ? nullptr : std::getenv("WAYLAND_DISPLAY") ? "wayland" : "x11";
+  if (!own) return false;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, own, SDL_HINT_OVERRIDE);
+  bool up = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!up) why = SDL_GetError();
+  videoUp_ = up;
+  return up;
 }
 
 void DisplaySystem::CloseWindow() {
@@ -416,7 +428,14 @@ bool Display::Open(const DisplayOptions& o) {
   if (!o.headless) {
     std::string why;
     window = ds->OpenWindow(o, why);
-    if (!window) Log::Warning("display: no window could be opened (", why, "); running headless instead");
+    if (!window && !Name().empty()) {
+      // Someone wants to see the game: running unseen would only hide the fault.
+      Log::Error("display: cannot open a window on display '", Name(), "': ", why);
+      ds->headless_ = true;
+      rs->drawEveryFrame = false;
+      return false;
+    }
+    if (!window) Log::Warning("display: no display found (", why, "); running headless");
   }
   ds->headless_ = !window;
   // Headless runs draw a frame only when one is asked for (screenshots, captures).
@@ -431,6 +450,12 @@ void Display::Close() {
   }
   if (Engine* e = Engine::Current())
     if (auto* rs = e->GetSystem<RenderSystem>()) rs->drawEveryFrame = false;
+}
+
+std::string Display::Name() {
+  for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = std::getenv(var); v && *v) return v;
+  return {};
 }
 
 bool Display::isOpen() { return Current() != nullptr; }

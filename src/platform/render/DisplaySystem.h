@@ -36,6 +36,7 @@ class DisplaySystem : public EngineSystem {
   bool InGame(Vector2 p) const;
   /// Where the way from `outside` to `inside` crosses the game screen's edge.
   Vector2 EntryPoint(Vector2 outside, Vector2 inside) const;
+  bool StartVideo(std::string& why);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

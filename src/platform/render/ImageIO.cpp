@@ -33,8 +33,11 @@ void PixelImage::SetPixel(int x, int y, Color c) {
 }
 
 PixelImage PixelImage::Crop(int x, int y, int w, int h) const {
-  int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);
-  int x1 = std::clamp(x + std::max(w, 0), 0, width), y1 = std::clamp(y + std::max(h, 0), 0, height);
+  auto clip = [](long long v, int size) { return static_cast<int>(std::clamp<long long>(v, 0, size)); };
+  int x0 = clip(x, width), y0 = clip(y, height);
+  int x1 = clip(static_cast<long long>(x) + std::max(w, 0), width);
+  int y1 = clip(static_cast<long long>(y) + std::max(h, 0), height);
+  if (x1 <= x0 || y1 <= y0) return {};  // no pixels: nothing to copy from or into
   PixelImage out(x1 - x0, y1 - y0);
   for (int yy = y0; yy < y1; ++yy) std::memcpy(out.At(0, yy - y0), At(x0, yy), static_cast<size_t>(x1 - x0) * 4);
   return out;

@@ -243,6 +243,21 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
 
 // ---- grid ------------------------------------------------------------------
 
+namespace {
+
+// Cells of `cell` with `gap` between them that fit in `space`, from 1 to `most`;
+// cells that take no room all fit (a count past `most` changes nothing).
+int CellsThatFit(float space, float cell, float gap, int most) {
+  most = std::max(most, 1);
+  float step = cell + gap;
+  if (!(step > 0)) return most;
+  float fits = std::floor((space + gap + 0.001f) / step);
+  if (!(fits < static_cast<float>(most))) return most;
+  return fits >= 1 ? static_cast<int>(fits) : 1;
+}
+
+}  // namespace
+
 float GridLayoutGroup::PreferredSize(int axis) const {
   int n = static_cast<int>(LayoutChildren().size());
   int count = std::max(constraintCount, 1);
@@ -260,9 +275,7 @@ float GridLayoutGroup::PreferredSize(int axis) const {
   } else if (constraint == Constraint::FixedRowCount) {
     rows = count;
   } else {
-    float width = CurrentSize(gameObject(), 0);
-    int perRow = std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
-                                                         (cellSize.x + spacing.x))));
+    int perRow = CellsThatFit(CurrentSize(gameObject(), 0) - padding.horizontal(), cellSize.x, spacing.x, n);
     rows = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(perRow)));
   }
   rows = std::max(rows, 1);
@@ -276,10 +289,6 @@ void GridLayoutGroup::SetLayout() {
   float width = CurrentSize(gameObject(), 0), height = CurrentSize(gameObject(), 1);
   int countX = 1, countY = 1;
   int count = std::max(constraintCount, 1);
-  auto fit = [](float space, float cell, float gap) {
-    if (cell + gap <= 0) return INT_MAX;
-    return std::max(1, static_cast<int>(std::floor((space + gap + 0.001f) / (cell + gap))));
-  };
   if (constraint == Constraint::FixedColumnCount) {
     countX = count;
     countY = (n + countX - 1) / countX;
@@ -287,8 +296,8 @@ void GridLayoutGroup::SetLayout() {
     countY = count;
     countX = (n + countY - 1) / countY;
   } else {
-    countX = fit(width - padding.horizontal(), cellSize.x, spacing.x);
-    countY = fit(height - padding.vertical(), cellSize.y, spacing.y);
+    countX = CellsThatFit(width - padding.horizontal(), cellSize.x, spacing.x, n);
+    countY = CellsThatFit(height - padding.vertical(), cellSize.y, spacing.y, n);
   }
   // More cells a row than children changes nothing (and a zero-size cell asks for endless ones).
   countX = std::clamp(countX, 1, n);

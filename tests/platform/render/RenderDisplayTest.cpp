@@ -1,6 +1,8 @@
-// The screen: headless frames and screenshots, the fallback when no window
-// can open, and a window (SDL's dummy driver) turning SDL events into input.
+// The screen: headless frames and screenshots, headless without a display and
+// an error where the display cannot be reached, and a window (SDL's dummy
+// driver) turning SDL events into input.
 #include <SDL.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,12 +18,15 @@
 namespace ib::test {
 namespace {
 
-// Sets an environment variable for one scope.
+// Sets (nullptr: removes) an environment variable for one scope.
 class Env {
  public:
   Env(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value, 1);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~Env() {
     if (had_)
@@ -66,13 +71,29 @@ TEST_F(DisplayTest, HeadlessScreenshotIsTheSceneAsAPng) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "/nonexistent-dir/x.png"));
 }
 
-TEST_F(DisplayTest, WindowWithoutADisplayFallsBackToHeadless) {
-  Env driver("SDL_VIDEODRIVER", "no-such-driver");
-  LogCapture log;
-  ASSERT_TRUE(Display::Open(false));
-  EXPECT_TRUE(Display::headless());
-  EXPECT_TRUE(log.Has(LogLevel::Warning, "running headless"));
-  EXPECT_FALSE(Display::Screenshot().empty());
+TEST_F(DisplayTest, NoDisplayRunsHeadlessButOneThatCannotBeReachedIsAnError) {
+  struct Case {
+    const char *display, *driver;
+    bool opens;
+    LogLevel level;
+    const char* said;
+  } cases[] = {
+      {nullptr, "no-such-driver", true, LogLevel::Warning, "no display found"},
+      // Nothing listens on :65000; SDL's reason is passed on, also where SDL would settle for drawing nowhere.
+      {":65000", "x11", false, LogLevel::Error, "cannot open a window on display ':65000': x11 not available"},
+      {":65000", nullptr, false, LogLevel::Error, "cannot open a window on display ':65000': x11 not available"},
+  };
+  Env wayland("WAYLAND_DISPLAY", nullptr);
+  for (const Case& c : cases) {
+    Env display("DISPLAY", c.display), driver("SDL_VIDEODRIVER", c.driver);
+    LogCapture log;
+    EXPECT_EQ(Display::Open(false), c.opens) << c.said;
+    EXPECT_TRUE(Display::headless());
+    EXPECT_TRUE(log.Has(c.level, c.said)) << log.Text();
+    if (c.opens) {
+      EXPECT_FALSE(Display::Screenshot().empty());
+    }
+  }
   EXPECT_FALSE(Display::Open(true, 0, 100)) << "a screen needs a size";
 }
 
@@ -236,6 +257,20 @@ TEST(ExecutableTest, HeadlessRunWritesAScreenshotOtherToolsRead) {
       "assert zlib.crc32(d[12:29])==struct.unpack('>I',d[29:33])[0]\" " +
       shot;
   EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+TEST(ExecutableTest, AWindowThatCannotOpenEndsTheGameAndSaysWhy) {
+  std::string exe = std::string(IB_BINARY_DIR) + "/app/inkbridge";
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the game executable is not built";
+  TempDir tmp("ib-exe-nowindow");
+  const std::string& dir = tmp.path();
+  std::string cmd = "env -u WAYLAND_DISPLAY DISPLAY=:65000 SDL_VIDEODRIVER=x11 " + exe + " --frames 5 --data-dir " +
+                    dir + " > " + dir + "/out.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  std::string out = ReadFile(dir + "/out.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+  EXPECT_NE(out.find("cannot open a window on display ':65000': x11 not available"), std::string::npos) << out;
+  EXPECT_EQ(out.find("running"), std::string::npos) << "nothing runs unseen: " << out;
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <set>
 
+#include "RenderFixture.h"
 #include "platform/LineRenderer.h"
 #include "platform/Log.h"
-#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {

@@ -2,8 +2,8 @@
 // crack stages must read differently on screen.
 #include <cstdlib>
 
-#include "platform/Sprite.h"
 #include "RenderFixture.h"
+#include "platform/Sprite.h"
 
 namespace ib::test {
 namespace {

@@ -1,10 +1,11 @@
 // Meshes, sprites, draw order, materials and captures, checked pixel by pixel
 // on the software rasteriser.
+#include <climits>
 #include <set>
 
+#include "RenderFixture.h"
 #include "platform/Log.h"
 #include "platform/Sprite.h"
-#include "RenderFixture.h"
 
 namespace ib::test {
 namespace {
@@ -213,10 +214,12 @@ TEST_F(PixelsTest, OffscreenCaptureAndThumbnailCrop) {
   auto back = DecodePng(png);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, thumb);
-  // A crop partly outside keeps what lies inside; nonsense sizes give nothing.
+  // A crop partly outside keeps what lies inside; nonsense sizes and far-off corners give nothing.
   EXPECT_EQ(img.Crop(300, 550, 50, 50).width, 20);
   EXPECT_EQ(img.Crop(300, 550, 50, 50).height, 18);
   EXPECT_TRUE(img.Crop(0, 0, -5, 10).empty());
+  EXPECT_TRUE(img.Crop(-100, -100, 50, 50).empty());
+  EXPECT_TRUE(img.Crop(INT_MAX - 5, 0, 50, 50).empty());
   LogCapture log;
   EXPECT_TRUE(rs->RenderCamera(cam, 0, 568).empty());
   EXPECT_TRUE(log.Has(LogLevel::Error, "off-screen size"));

@@ -1,10 +1,10 @@
 // A small screen written as a prefab file, driven by widget path through the
 // test driver as a player would press it.
+#include "UIFixture.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Prefab.h"
 #include "platform/UITestDriver.h"
-#include "UIFixture.h"
 
 namespace ib::uitest {
 namespace {

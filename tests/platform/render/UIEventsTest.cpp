@@ -1,7 +1,7 @@
 // Pointer routing: clicks, topmost hits, pointer-over per pointer, disabled
 // widgets, canvas groups, state tints, drags taken over by scroll views.
-#include "platform/Log.h"
 #include "UIFixture.h"
+#include "platform/Log.h"
 
 namespace ib::uitest {
 namespace {

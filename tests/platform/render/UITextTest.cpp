@@ -1,7 +1,7 @@
 // Text layout: wrapping, alignment, truncation and best fit, measured with
 // the renderer's font.
-#include "platform/Render.h"
 #include "UIFixture.h"
+#include "platform/Render.h"
 
 namespace ib::uitest {
 namespace {

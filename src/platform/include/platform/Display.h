@@ -21,10 +21,13 @@ struct DisplayOptions {
 class Display {
  public:
   /// Opens the screen in the current engine and adds its render system. A
-  /// window asked for where no display is available falls back to headless
-  /// (with a logged message). Returns false only when nothing could open.
+  /// window asked for where there is no display falls back to headless (with
+  /// a logged warning); one that cannot open on the display there is an error
+  /// with SDL's reason. False (logged) when the screen did not open.
   static bool Open(bool headless, int width = 640, int height = 1136);
   static bool Open(const DisplayOptions& options);
+  /// The display a window would open on (WAYLAND_DISPLAY, else DISPLAY); empty: none.
+  static std::string Name();
   /// Closes the window (the render system stays).
   static void Close();
   static bool isOpen();
