@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the address sanitizer's runtime (gcc ships no header for it): live
+// heap bytes, without the freed blocks it keeps in quarantine.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "actors/Player.h"

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ib::Engine engine;
   ib::GameObject* go = prefab->Instantiate();
   engine.RunFrames(3);
-  if (go) ib::Object::DestroyImmediate(go);
+  if (go) ib::DestroyImmediate(go);
   engine.Frame(1.0 / 60);
   return 0;
 }

@@ -101,12 +101,26 @@ std::string InChild(Disk disk, const std::string& dir, const std::function<std::
   if (pid == 0) {
     close(out[0]);
     std::string answer;
+    bool modes = false;
     if (disk != Disk::Normal) {
-      answer = PrivateMounts();
-      if (answer.empty()) answer = disk == Disk::ReadOnly ? ReadOnlyBind(dir) : FullDisk(dir);
-      if (!answer.empty()) answer = "skip: " + answer;
+      std::string why = PrivateMounts();
+      if (why.empty()) why = disk == Disk::ReadOnly ? ReadOnlyBind(dir) : FullDisk(dir);
+      std::error_code ec;
+      if (!why.empty() && disk == Disk::Full && fs::file_size(dir + "/prefs.db-wal", ec) > 0 && !ec) {
+        why += "; a file size limit would stop the copy of the log elsewhere too";
+      } else if (!why.empty() && disk == Disk::Full) {
+        // No file system of our own: a file size limit refuses growth the same way.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r{16384, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &r) == 0) why.clear();
+      } else if (!why.empty() && geteuid() != 0) {
+        modes = chmod(dir.c_str(), 0555) == 0;  // file modes stop anyone but root
+        if (modes) why.clear();
+      }
+      if (!why.empty()) answer = "skip: " + why;
     }
     if (answer.empty()) answer = body();
+    if (modes) chmod(dir.c_str(), 0755);
     if (write(out[1], answer.data(), answer.size()) < 0) _exit(2);
     _exit(0);
   }
