@@ -905,6 +905,32 @@ def level109():
     return level("level109", kids, strokes), strokes
 
 
+@make
+def level110():
+    # What the chapter taught, together: he pushes the block against the
+    # wall onto the plate (the strip before her goes dead), turns, picks the
+    # flower in the vase and drops onto a line over the spikes, which the red
+    # area above them forces low, just over their tips.
+    floor, low = -1.5, -2.4
+    vx = -0.3
+    kids = [
+        ground("ground", (-1.0, -10.5), (-1.0, floor), (vx - 0.35, floor), (vx - 0.35, floor - 0.6),
+               (vx + 0.35, floor - 0.6), (vx + 0.35, floor), (4.2, floor), (4.2, floor + 2.0), (6.5, floor + 2.0),
+               (6.5, -10.5)),
+        press_switch("plate", 3.2, 4.2, floor - 0.12, ["wire"]),
+        crate("block", 2.3, floor),
+        ground("low", (-6.5, -10.5), (-6.5, low), (-4.4, low), (-4.4, low - 0.2), (-3.6, low - 0.2), (-3.6, low),
+               (-3.6, low - 0.01), (-1.0, low - 0.01), (-1.0, -10.5)),
+        spikes("spikes", -3.6, -1.0, low),
+        wire("wire", -4.4, low - 0.2, -3.6, low),
+        nodraw("nodraw", -3.5, floor + 0.1, -1.1, floor + 2.4),
+        boy(1.1, floor),
+        girl(-5.0, low, faces_left=False),
+    ] + vase_flower("flower", vx, floor)
+    strokes = [line((-1.15, floor - 0.2), (-3.9, floor - 0.2))]
+    return level("level110", kids, strokes), strokes
+
+
 # ---- Chapter 2: glass garden -----------------------------------------------------
 # She does not always wait: icy slopes and glass under her. Single flowers on
 # detours, and everything of the chapter before combined.
@@ -1135,6 +1161,31 @@ def level209():
     ]
     strokes = [path((-3.05, shelf + 0.35), (-2.5, shelf + 0.2), (-2.5, -1.8), (3.9, low + 0.4))]
     return level("level209", kids, strokes), strokes
+
+
+@make
+def level210():
+    # Everything at once: his glass floor gives way, she slides off the ice
+    # onto the plate in the hollow (the strip before her goes dead while she
+    # stands there), and the flower grows on the rock between them. One line
+    # catches him, dips to the flower and takes him over to her.
+    top, shelf, rock, low = 1.0, -1.0, -3.0, -2.6
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.4, top), (-3.4, shelf), (-2.9, shelf), (-2.9, -10.5)),
+        glass("glass", -3.4, top - 0.3, -0.6, top),
+        ground("post", (-0.6, top - 0.6), (-0.6, top + 0.6), (-0.2, top + 0.6), (-0.2, top - 0.6)),
+        ground("rock", (-0.1, -10.5), (-0.1, rock), (1.1, rock), (1.1, -10.5)),
+        flower("flower", 0.5, rock),
+        ground("ground", (2.0, -10.5), (2.0, low), (2.2, low), (2.2, low - 0.2), (3.0, low - 0.2), (3.0, low),
+               (3.1, low), (3.1, low - 0.5), (4.5, low - 0.5), (4.5, low), (6.5, low), (6.5, -10.5)),
+        wire("wire", 2.2, low - 0.2, 3.0, low),
+        press_switch("plate", 3.15, 4.45, low - 0.5, ["wire"]),
+        ice("slope", (4.6, -1.9), (6.5, -0.8), (6.5, -1.4), (4.6, -2.3)),
+        boy(-2.0, top),
+        girl(5.3, -1.5 + GIRL_ABOVE - 0.7),
+    ]
+    strokes = [path((-3.15, shelf + 0.35), (-2.7, shelf + 0.2), (0.5, rock + 0.3), (2.4, low + 0.4))]
+    return level("level210", kids, strokes), strokes
 
 
 # ---- The story -------------------------------------------------------------------
