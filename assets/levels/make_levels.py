@@ -273,18 +273,44 @@ def _switch(name, x0, x1, floor, targets, kind, h):
     }
 
 
+def hatch_mesh(w, h, gap=0.45, width=0.07):
+    """Diagonal stripes clipped to the w x h box with its lower-left corner at the origin."""
+    verts, tris = [], []
+    c = gap / 2
+    while c < w + h:
+        # The stripe x + y = c, clipped to the box.
+        a = (max(0.0, c - h), min(h, c))
+        b = (min(w, c), max(0.0, c - w))
+        if b[0] - a[0] > width:
+            d = width / 2 ** 0.5
+            k = len(verts)
+            verts += [[r(a[0] - d), r(a[1]), 0], [r(a[0] + d), r(a[1]), 0], [r(b[0]), r(b[1] + d), 0],
+                      [r(b[0]), r(b[1] - d), 0]]
+            verts[k][0] = r(max(0.0, verts[k][0]))
+            verts[k + 3][1] = r(max(0.0, verts[k + 3][1]))
+            tris += [k, k + 1, k + 2, k, k + 2, k + 3]
+        c += gap
+    return {"vertices": verts, "triangles": tris}
+
+
 def nodraw(name, x0, y0, x1, y1):
-    """An area that lines cannot enter (they may start inside it); the boy and bodies pass."""
+    """An area that lines cannot enter (they may start inside it); the boy and bodies pass. Drawn as a
+    pale red field with stripes, so that it never reads as solid ground."""
     w, h = x1 - x0, y1 - y0
+    mesh = ("hatch_%gx%g" % (w, h)).replace(".", "p")
+    MESHES[mesh] = hatch_mesh(w, h)
     return {
         "name": name,
         "position": [r(x0), r(y0), 0],
         "components": [
             {"type": "BoxCollider2D", "isTrigger": True, "offset": [r(w / 2), r(h / 2)], "size": [r(w), r(h)]},
             {"type": "UnContactTrigger"},
-            {"type": "ShapeRect", "rect": [0.06, 0.06, r(w - 0.12), r(h - 0.12)], "border": 0.06,
+            {"type": "ShapeRect", "rect": [0.05, 0.05, r(w - 0.1), r(h - 0.1)], "border": 0.05,
              "bg": NODRAW_BG, "fg": NODRAW_FG},
         ],
+        "children": [{"name": "stripes", "components": [
+            {"type": "MeshFilter", "sharedMesh": MESH + mesh + ".mesh"},
+            {"type": "MeshRenderer", "sharedMaterial": NODRAW_BG, "sortingOrder": 1}]}],
     }
 
 
@@ -1030,7 +1056,7 @@ def level203():
 
 
 @make
-def level204():
+def level207():
     # His glass floor gives way under him. Catch him on a slide that dips
     # to the flower on the rock in the pit and rises over to her.
     top, shelf, rock, low = 0.2, -1.7, -3.5, -3.0
@@ -1045,7 +1071,7 @@ def level204():
         girl(4.0, low),
     ]
     strokes = [path((-2.25, shelf + 0.35), (-1.8, shelf + 0.2), (0.0, rock + 0.3), (2.7, low + 0.4))]
-    return level("level204", kids, strokes), strokes
+    return level("level207", kids, strokes), strokes
 
 
 def star_mesh(outer, inner):
@@ -1082,7 +1108,7 @@ def story205():
 
 
 @make
-def level206():
+def level204():
     # She waits on glass high above a shaft. When it breaks she falls down
     # the shaft: a line across it at his level catches her, and he walks
     # over to her on it.
@@ -1097,11 +1123,11 @@ def level206():
         girl(0.5, high),
     ]
     strokes = [line((-1.85, floor + 0.4), (1.6, floor + 0.4))]
-    return level("level206", kids, strokes), strokes
+    return level("level204", kids, strokes), strokes
 
 
 @make
-def level207():
+def level206():
     # She slides off the ice into the hollow below and stands on its plate:
     # while she stays there the strip in the floor is dead. He only has to
     # get across the gap to her.
@@ -1119,7 +1145,7 @@ def level207():
         girl(4.3, -0.25),
     ]
     strokes = [line((-3.1, floor + 0.4), (-1.75, floor + 0.4))]
-    return level("level207", kids, strokes), strokes
+    return level("level206", kids, strokes), strokes
 
 
 @make
