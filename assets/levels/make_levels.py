@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the chapter-0 level prefabs, their meshes and their hint records.
+"""Writes the level prefabs of every chapter, their meshes, sprites and hint records, the shared
+glass pane, and the chapter lists of the four configurations.
 
 Run from the repository: python3 assets/levels/make_levels.py. The prefabs
 are plain JSON so that a change to a level shows in review; edit the numbers
@@ -247,11 +248,6 @@ def press_switch(name, x0, x1, floor, targets):
     """A pressure plate on a floor whose top is at `floor`: held down by anything lying on it (never by
     the boy), it switches the `targets` (paths of deadly objects) off; released, they are live again."""
     return _switch(name, x0, x1, floor, targets, "PressTriggerSwitch", 0.12)
-
-
-def once_switch(name, x0, x1, floor, targets):
-    """A one-time button: the first thing that falls on it (never the boy) switches `targets` off for good."""
-    return _switch(name, x0, x1, floor, targets, "DisposibleTriggerSwitch", 0.2)
 
 
 def _switch(name, x0, x1, floor, targets, kind, h):
