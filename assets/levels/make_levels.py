@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the chapter-0 level prefabs, their meshes and their hint records.
+"""Writes the level prefabs of every chapter, their meshes, sprites and hint records, the shared
+glass pane, and the chapter lists of the four configurations.
 
 Run from the repository: python3 assets/levels/make_levels.py. The prefabs
 are plain JSON so that a change to a level shows in review; edit the numbers
@@ -249,11 +250,6 @@ def press_switch(name, x0, x1, floor, targets):
     return _switch(name, x0, x1, floor, targets, "PressTriggerSwitch", 0.12)
 
 
-def once_switch(name, x0, x1, floor, targets):
-    """A one-time button: the first thing that falls on it (never the boy) switches `targets` off for good."""
-    return _switch(name, x0, x1, floor, targets, "DisposibleTriggerSwitch", 0.2)
-
-
 def _switch(name, x0, x1, floor, targets, kind, h):
     w = x1 - x0
     plate = block(name + "_plate", 0, 0, w, h)
@@ -273,18 +269,44 @@ def _switch(name, x0, x1, floor, targets, kind, h):
     }
 
 
+def hatch_mesh(w, h, gap=0.45, width=0.07):
+    """Diagonal stripes clipped to the w x h box with its lower-left corner at the origin."""
+    verts, tris = [], []
+    c = gap / 2
+    while c < w + h:
+        # The stripe x + y = c, clipped to the box.
+        a = (max(0.0, c - h), min(h, c))
+        b = (min(w, c), max(0.0, c - w))
+        if b[0] - a[0] > width:
+            d = width / 2 ** 0.5
+            k = len(verts)
+            verts += [[r(a[0] - d), r(a[1]), 0], [r(a[0] + d), r(a[1]), 0], [r(b[0]), r(b[1] + d), 0],
+                      [r(b[0]), r(b[1] - d), 0]]
+            verts[k][0] = r(max(0.0, verts[k][0]))
+            verts[k + 3][1] = r(max(0.0, verts[k + 3][1]))
+            tris += [k, k + 1, k + 2, k, k + 2, k + 3]
+        c += gap
+    return {"vertices": verts, "triangles": tris}
+
+
 def nodraw(name, x0, y0, x1, y1):
-    """An area that lines cannot enter (they may start inside it); the boy and bodies pass."""
+    """An area that lines cannot enter (they may start inside it); the boy and bodies pass. Drawn as a
+    pale red field with stripes, so that it never reads as solid ground."""
     w, h = x1 - x0, y1 - y0
+    mesh = ("hatch_%gx%g" % (w, h)).replace(".", "p")
+    MESHES[mesh] = hatch_mesh(w, h)
     return {
         "name": name,
         "position": [r(x0), r(y0), 0],
         "components": [
             {"type": "BoxCollider2D", "isTrigger": True, "offset": [r(w / 2), r(h / 2)], "size": [r(w), r(h)]},
             {"type": "UnContactTrigger"},
-            {"type": "ShapeRect", "rect": [0.06, 0.06, r(w - 0.12), r(h - 0.12)], "border": 0.06,
+            {"type": "ShapeRect", "rect": [0.05, 0.05, r(w - 0.1), r(h - 0.1)], "border": 0.05,
              "bg": NODRAW_BG, "fg": NODRAW_FG},
         ],
+        "children": [{"name": "stripes", "components": [
+            {"type": "MeshFilter", "sharedMesh": MESH + mesh + ".mesh"},
+            {"type": "MeshRenderer", "sharedMaterial": NODRAW_BG, "sortingOrder": 1}]}],
     }
 
 
@@ -903,6 +925,289 @@ def level109():
     ] + vase_flower("flower", vx, floor)
     strokes = [line((-4.9, 1.9), (-3.9, 1.9)), line((-2.9, floor + 0.8), (-0.3, floor + 0.8))]
     return level("level109", kids, strokes), strokes
+
+
+@make
+def level110():
+    # What the chapter taught, together: he pushes the block against the
+    # wall onto the plate (the strip before her goes dead), turns, picks the
+    # flower in the vase and drops onto a line over the spikes, which the red
+    # area above them forces low, just over their tips.
+    floor, low = -1.5, -2.4
+    vx = -0.3
+    kids = [
+        ground("ground", (-1.0, -10.5), (-1.0, floor), (vx - 0.35, floor), (vx - 0.35, floor - 0.6),
+               (vx + 0.35, floor - 0.6), (vx + 0.35, floor), (4.2, floor), (4.2, floor + 2.0), (6.5, floor + 2.0),
+               (6.5, -10.5)),
+        press_switch("plate", 3.2, 4.2, floor - 0.12, ["wire"]),
+        crate("block", 2.3, floor),
+        ground("low", (-6.5, -10.5), (-6.5, low), (-4.4, low), (-4.4, low - 0.2), (-3.6, low - 0.2), (-3.6, low),
+               (-3.6, low - 0.01), (-1.0, low - 0.01), (-1.0, -10.5)),
+        spikes("spikes", -3.6, -1.0, low),
+        wire("wire", -4.4, low - 0.2, -3.6, low),
+        nodraw("nodraw", -3.5, floor + 0.1, -1.1, floor + 2.4),
+        boy(1.1, floor),
+        girl(-5.0, low, faces_left=False),
+    ] + vase_flower("flower", vx, floor)
+    strokes = [line((-1.15, floor - 0.2), (-3.9, floor - 0.2))]
+    return level("level110", kids, strokes), strokes
+
+
+# ---- Chapter 2: glass garden -----------------------------------------------------
+# She does not always wait: icy slopes and glass under her. Single flowers on
+# detours, and everything of the chapter before combined.
+CHAPTER[0] = 2
+ICE = MAT + "ice.mat"
+
+
+def ice(name, *points):
+    """A slope of ice: nothing grips on it, so she slides."""
+    g = ground(name, *points)
+    g["components"][0]["sharedMaterial"] = "physics/zero.physmat"
+    g["components"][1]["fg"] = ICE
+    return g
+
+
+@make
+def level200():
+    # She stands on an icy slope and slides off it into the chasm when play
+    # starts. A bridge from the shelf under his doorstep catches her, and
+    # him.
+    floor = -2.5
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-1.6, floor + 0.9), (-1.6, floor), (-1.2, floor),
+               (-1.2, -10.5)),
+        ice("slope", (1.8, -1.0), (4.4, 0.2), (6.5, 0.2), (6.5, -0.4), (4.4, -0.4), (1.8, -1.4)),
+        ground("rock", (2.4, -10.5), (2.4, floor), (3.2, floor), (3.2, -10.5)),
+        boy(-3.6, floor + 0.9),
+        girl(3.7, -0.25),
+    ]
+    strokes = [line((-1.55, floor + 0.4), (3.0, floor + 0.4))]
+    return level("level200", kids, strokes), strokes
+
+
+@make
+def level201():
+    # A flower grows on a rock in a chasm lined with spikes. The line dips
+    # from the shelf under his ledge onto the rock, beside the flower, and
+    # rises again to her side; a line that misses the rock drops him onto
+    # the spikes.
+    top, shelf, rock, pit, low = -1.0, -1.7, -3.5, -5.0, -3.0
+    kids = [
+        ground("ledge", (-6.5, -10.5), (-6.5, top), (-2.4, top), (-2.4, shelf), (-2.0, shelf), (-2.0, pit),
+               (2.2, pit), (2.2, low), (6.5, low), (6.5, -10.5)),
+        spikes("spikesL", -2.0, -0.6, pit),
+        ground("rock", (-0.6, pit), (-0.6, rock), (0.6, rock), (0.6, pit)),
+        spikes("spikesR", 0.6, 2.2, pit),
+        flower("flower", 0.0, rock),
+        boy(-4.4, top),
+        girl(4.0, low),
+    ]
+    strokes = [path((-2.25, shelf + 0.35), (-1.8, shelf + 0.2), (0.0, rock + 0.3), (2.7, low + 0.4))]
+    return level("level201", kids, strokes), strokes
+
+
+@make
+def level202():
+    # A beam across the gap switches off the strip before her, once, and a
+    # red area over the gap keeps lines away from it. Draw the bridge above
+    # the red area: it falls through the area and the beam onto the shelves.
+    floor = -2.5
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-2.2, floor + 0.9), (-2.2, floor), (-1.8, floor),
+               (-1.8, -10.5)),
+        ground("groundR", (1.4, -10.5), (1.4, floor), (1.8, floor), (1.8, floor - 0.2), (3.0, floor - 0.2),
+               (3.0, floor), (6.5, floor), (6.5, -10.5)),
+        wire("wire", 1.8, floor - 0.2, 3.0, floor),
+        beam("beam", -1.8, 1.4, floor + 0.5, ["wire"]),
+        nodraw("nodraw", -1.7, floor + 0.15, 1.3, floor + 1.9),
+        boy(-4.0, floor + 0.9),
+        girl(4.0, floor),
+    ]
+    strokes = [line((-2.1, floor + 2.3), (2.1, floor + 2.3))]
+    return level("level202", kids, strokes), strokes
+
+
+@make
+def level203():
+    # He pushes a block along his ledge up against the wall, onto the plate
+    # there: the strip on the floor below goes dead. Stuck, he turns, runs
+    # off the other end of his ledge and slides down a line, over the spikes,
+    # to her.
+    top, low = 0.5, -3.0
+    kids = [
+        ground("ledge", (-2.0, -10.5), (-2.0, top - 0.7), (-1.3, top - 0.7), (-1.3, top), (4.2, top),
+               (4.2, top + 2.0), (6.5, top + 2.0), (6.5, -10.5)),
+        press_switch("plate", 3.2, 4.2, top - 0.12, ["wire"]),
+        crate("block", 2.2, top),
+        ground("floor", (-6.5, -10.5), (-6.5, low), (-4.7, low), (-4.7, low - 0.2), (-3.9, low - 0.2),
+               (-3.9, low - 1.2), (-2.0, low - 1.2), (-2.0, -10.5)),
+        spikes("spikes", -3.9, -2.0, low - 1.2),
+        wire("wire", -4.7, low - 0.2, -3.9, low),
+        boy(1.0, top),
+        girl(-5.2, low, faces_left=False),
+    ]
+    strokes = [path((-1.65, top - 0.3), (-2.2, top - 0.5), (-4.55, low + 0.45))]
+    return level("level203", kids, strokes), strokes
+
+
+@make
+def level207():
+    # His glass floor gives way under him. Catch him on a slide that dips
+    # to the flower on the rock in the pit and rises over to her.
+    top, shelf, rock, low = 0.2, -1.7, -3.5, -3.0
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-2.4, top), (-2.4, shelf), (-2.0, shelf), (-2.0, -10.5)),
+        glass("glass", -2.4, top - 0.3, 0.8, top),
+        ground("post", (0.8, top - 0.6), (0.8, top + 0.6), (1.2, top + 0.6), (1.2, top - 0.6)),
+        ground("rock", (-0.6, -10.5), (-0.6, rock), (0.6, rock), (0.6, -10.5)),
+        flower("flower", 0.0, rock),
+        ground("ground", (2.2, -10.5), (2.2, low), (6.5, low), (6.5, -10.5)),
+        boy(-1.2, top),
+        girl(4.0, low),
+    ]
+    strokes = [path((-2.25, shelf + 0.35), (-1.8, shelf + 0.2), (0.0, rock + 0.3), (2.7, low + 0.4))]
+    return level("level207", kids, strokes), strokes
+
+
+def star_mesh(outer, inner):
+    p = []
+    for k in range(10):
+        a = math.pi / 2 + k * math.pi / 5
+        rad = outer if k % 2 == 0 else inner
+        p.append((math.cos(a) * rad, math.sin(a) * rad))
+    verts = [[0, 0, 0]] + [[r(x), r(y), 0] for x, y in p]
+    tris = []
+    for k in range(10):
+        tris += [0, 1 + (k + 1) % 10, 1 + k]
+    return {"vertices": verts, "triangles": tris}
+
+
+@make
+def story205():
+    # Night over the chasm: he lifts a star from his side, it sails over to
+    # her and settles above her hands, and two hearts rise.
+    top = -2.0
+    MESHES["star"], MESHES["star_outline"] = star_mesh(0.32, 0.14), star_mesh(0.4, 0.2)
+    grounds = [
+        ground("groundL", (-6.5, -10.5), (-6.5, top), (-1.6, top), (-1.6, -10.5)),
+        glass("bridge", -1.6, top - 0.25, -0.2, top),
+        ground("groundR", (1.3, -10.5), (1.3, top), (6.5, top), (6.5, -10.5)),
+    ]
+    picture = {"name": "picture", "position": [0, 0.5, 0], "scale": [1.6, 1.6, 1], "children": [
+        {"name": "outline", "components": [{"type": "MeshFilter", "sharedMesh": MESH + "star_outline.mesh"},
+                                           {"type": "MeshRenderer", "sharedMaterial": BG, "sortingOrder": 23}]},
+        {"name": "star", "components": [{"type": "MeshFilter", "sharedMesh": MESH + "star.mesh"},
+                                        {"type": "MeshRenderer", "sharedMaterial": MAT + "sun.mat",
+                                         "sortingOrder": 24}]}]}
+    return story5("story205", 2, top, grounds, picture, gift_to=(2.45, top + 1.1), lift=2.4), None
+
+
+@make
+def level204():
+    # She waits on glass high above a shaft. When it breaks she falls down
+    # the shaft: a line across it at his level catches her, and he walks
+    # over to her on it.
+    floor, high = -2.5, 2.2
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-1.9, floor + 0.9), (-1.9, floor), (-1.5, floor),
+               (-1.5, -10.5)),
+        ground("overhang", (-6.5, high - 0.25), (-6.5, high + 0.5), (-0.7, high + 0.5), (-0.7, high - 0.25)),
+        ground("tower", (1.3, -10.5), (1.3, floor), (1.7, floor), (1.7, high), (6.5, high), (6.5, -10.5)),
+        glass("glass", -0.7, high - 0.25, 1.7, high),
+        boy(-4.0, floor + 0.9),
+        girl(0.5, high),
+    ]
+    strokes = [line((-1.85, floor + 0.4), (1.6, floor + 0.4))]
+    return level("level204", kids, strokes), strokes
+
+
+@make
+def level206():
+    # She slides off the ice into the hollow below and stands on its plate:
+    # while she stays there the strip in the floor is dead. He only has to
+    # get across the gap to her.
+    floor = -2.5
+    kids = [
+        ground("groundL", (-6.5, -10.5), (-6.5, floor + 0.9), (-3.4, floor + 0.9), (-3.4, floor), (-2.8, floor),
+               (-2.8, -10.5)),
+        ground("groundR", (-2.0, -10.5), (-2.0, floor), (-1.6, floor), (-1.6, floor - 0.2), (0.0, floor - 0.2),
+               (0.0, floor), (0.2, floor), (0.2, floor - 0.5), (1.8, floor - 0.5), (1.8, floor), (6.5, floor),
+               (6.5, -10.5)),
+        wire("wire", -1.6, floor - 0.2, 0.0, floor),
+        press_switch("plate", 0.25, 1.75, floor - 0.5, ["wire"]),
+        ice("slope", (2.6, -1.2), (5.0, 0.4), (6.5, 0.4), (6.5, -0.2), (5.0, -0.2), (2.6, -1.6)),
+        boy(-4.6, floor + 0.9),
+        girl(4.3, -0.25),
+    ]
+    strokes = [line((-3.1, floor + 0.4), (-1.75, floor + 0.4))]
+    return level("level206", kids, strokes), strokes
+
+
+@make
+def level208():
+    # Two lines: he sets off towards a live strip, so turn him with a wall;
+    # then catch him as he runs off his ledge, dip to the flower on the rock
+    # and rise to her.
+    top, lshelf, rock, low = 0.0, -0.9, -3.4, -2.6
+    kids = [
+        ground("ledge", (1.4, -10.5), (1.4, lshelf), (1.8, lshelf), (1.8, top), (3.8, top), (3.8, top - 0.2),
+               (5.0, top - 0.2), (5.0, top), (6.5, top), (6.5, -10.5)),
+        wire("wire", 3.8, top - 0.2, 5.0, top),
+        ground("rock", (-0.8, -10.5), (-0.8, rock), (0.4, rock), (0.4, -10.5)),
+        flower("flower", -0.2, rock),
+        ground("cliff", (-6.5, -10.5), (-6.5, low), (-2.6, low), (-2.6, -10.5)),
+        boy(2.3, top),
+        girl(-4.0, low, faces_left=False),
+    ]
+    strokes = [line((3.35, top + 1.8), (3.35, top + 0.2)),
+               path((1.75, lshelf + 0.4), (1.2, lshelf + 0.3), (-0.2, rock + 0.35), (-3.1, low + 0.4))]
+    return level("level208", kids, strokes), strokes
+
+
+@make
+def level209():
+    # All at once: his glass floor gives way, she slides off the ice into
+    # the chasm, and the red area keeps lines off the straight way down. One
+    # line under the red area catches them both.
+    top, shelf, low = 1.5, -0.2, -4.5
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.2, top), (-3.2, shelf), (-2.8, shelf), (-2.8, -10.5)),
+        glass("glass", -3.2, top - 0.3, -0.8, top),
+        ground("post", (-0.8, top - 0.6), (-0.8, top), (-0.4, top), (-0.4, top - 0.6)),
+        nodraw("nodraw", -2.2, -1.4, 1.2, 0.6),
+        ice("slope", (3.0, -1.4), (5.2, -0.2), (6.5, -0.2), (6.5, -0.8), (5.2, -0.8), (3.0, -1.8)),
+        ground("ground", (3.4, -10.5), (3.4, low), (6.5, low), (6.5, -10.5)),
+        boy(-1.8, top),
+        girl(4.4, -0.65),
+    ]
+    strokes = [path((-3.05, shelf + 0.35), (-2.5, shelf + 0.2), (-2.5, -1.8), (3.9, low + 0.4))]
+    return level("level209", kids, strokes), strokes
+
+
+@make
+def level210():
+    # Everything at once: his glass floor gives way, she slides off the ice
+    # onto the plate in the hollow (the strip before her goes dead while she
+    # stands there), and the flower grows on the rock between them. One line
+    # catches him, dips to the flower and takes him over to her.
+    top, shelf, rock, low = 1.0, -1.0, -3.0, -2.6
+    kids = [
+        ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.4, top), (-3.4, shelf), (-2.9, shelf), (-2.9, -10.5)),
+        glass("glass", -3.4, top - 0.3, -0.6, top),
+        ground("post", (-0.6, top - 0.6), (-0.6, top + 0.6), (-0.2, top + 0.6), (-0.2, top - 0.6)),
+        ground("rock", (-0.1, -10.5), (-0.1, rock), (1.1, rock), (1.1, -10.5)),
+        flower("flower", 0.5, rock),
+        ground("ground", (2.0, -10.5), (2.0, low), (2.2, low), (2.2, low - 0.2), (3.0, low - 0.2), (3.0, low),
+               (3.1, low), (3.1, low - 0.5), (4.5, low - 0.5), (4.5, low), (6.5, low), (6.5, -10.5)),
+        wire("wire", 2.2, low - 0.2, 3.0, low),
+        press_switch("plate", 3.15, 4.45, low - 0.5, ["wire"]),
+        ice("slope", (4.6, -1.9), (6.5, -0.8), (6.5, -1.4), (4.6, -2.3)),
+        boy(-2.0, top),
+        girl(5.3, -1.5 + GIRL_ABOVE - 0.7),
+    ]
+    strokes = [path((-3.15, shelf + 0.35), (-2.7, shelf + 0.2), (0.5, rock + 0.3), (2.4, low + 0.4))]
+    return level("level210", kids, strokes), strokes
 
 
 # ---- The story -------------------------------------------------------------------
