@@ -941,15 +941,15 @@ def level110():
                (6.5, -10.5)),
         press_switch("plate", 3.2, 4.2, floor - 0.12, ["wire"]),
         crate("block", 2.3, floor),
-        ground("low", (-6.5, -10.5), (-6.5, low), (-4.4, low), (-4.4, low - 0.2), (-3.6, low - 0.2), (-3.6, low),
-               (-3.6, low - 0.01), (-1.0, low - 0.01), (-1.0, -10.5)),
-        spikes("spikes", -3.6, -1.0, low),
-        wire("wire", -4.4, low - 0.2, -3.6, low),
-        nodraw("nodraw", -3.5, floor + 0.1, -1.1, floor + 2.4),
+        ground("low", (-6.5, -10.5), (-6.5, low), (-4.4, low), (-4.4, low - 0.2), (-2.7, low - 0.2), (-2.7, low),
+               (-2.6, low), (-2.6, low - 0.01), (-1.0, low - 0.01), (-1.0, -10.5)),
+        spikes("spikes", -2.6, -1.0, low, count=4),
+        wire("wire", -4.4, low - 0.2, -2.7, low),
+        nodraw("nodraw", -2.5, floor + 0.1, -1.1, floor + 2.4),
         boy(1.1, floor),
         girl(-5.0, low, faces_left=False),
     ] + vase_flower("flower", vx, floor)
-    strokes = [line((-1.15, floor - 0.2), (-3.9, floor - 0.2))]
+    strokes = [line((-1.15, floor - 0.2), (-2.9, floor - 0.2))]
     return level("level110", kids, strokes), strokes
 
 
@@ -1036,18 +1036,18 @@ def level203():
     # to her.
     top, low = 0.5, -3.0
     kids = [
-        ground("ledge", (-2.0, -10.5), (-2.0, top - 0.7), (-1.3, top - 0.7), (-1.3, top), (4.2, top),
-               (4.2, top + 2.0), (6.5, top + 2.0), (6.5, -10.5)),
-        press_switch("plate", 3.2, 4.2, top - 0.12, ["wire"]),
-        crate("block", 2.2, top),
-        ground("floor", (-6.5, -10.5), (-6.5, low), (-4.7, low), (-4.7, low - 0.2), (-3.9, low - 0.2),
-               (-3.9, low - 1.2), (-2.0, low - 1.2), (-2.0, -10.5)),
-        spikes("spikes", -3.9, -2.0, low - 1.2),
-        wire("wire", -4.7, low - 0.2, -3.9, low),
-        boy(1.0, top),
+        ground("ledge", (-1.2, -10.5), (-1.2, top - 0.7), (-0.5, top - 0.7), (-0.5, top), (5.0, top),
+               (5.0, top + 2.0), (6.5, top + 2.0), (6.5, -10.5)),
+        press_switch("plate", 4.0, 5.0, top - 0.12, ["wire"]),
+        crate("block", 3.0, top),
+        ground("floor", (-6.5, -10.5), (-6.5, low), (-4.6, low), (-4.6, low - 0.2), (-3.3, low - 0.2),
+               (-3.3, low), (-3.1, low), (-3.1, low - 1.2), (-1.2, low - 1.2), (-1.2, -10.5)),
+        spikes("spikes", -3.1, -1.2, low - 1.2),
+        wire("wire", -4.6, low - 0.2, -3.3, low),
+        boy(1.8, top),
         girl(-5.2, low, faces_left=False),
     ]
-    strokes = [path((-1.65, top - 0.3), (-2.2, top - 0.5), (-4.55, low + 0.45))]
+    strokes = [path((-0.85, top - 0.3), (-1.4, top - 0.5), (-3.75, low + 0.45))]
     return level("level203", kids, strokes), strokes
 
 
@@ -1196,17 +1196,17 @@ def level210():
         ground("cliff", (-6.5, -10.5), (-6.5, top), (-3.4, top), (-3.4, shelf), (-2.9, shelf), (-2.9, -10.5)),
         glass("glass", -3.4, top - 0.3, -0.6, top),
         ground("post", (-0.6, top - 0.6), (-0.6, top + 0.6), (-0.2, top + 0.6), (-0.2, top - 0.6)),
-        ground("rock", (-0.1, -10.5), (-0.1, rock), (1.1, rock), (1.1, -10.5)),
-        flower("flower", 0.5, rock),
-        ground("ground", (2.0, -10.5), (2.0, low), (2.2, low), (2.2, low - 0.2), (3.0, low - 0.2), (3.0, low),
+        ground("rock", (-0.9, -10.5), (-0.9, rock), (0.3, rock), (0.3, -10.5)),
+        flower("flower", -0.3, rock),
+        ground("ground", (1.2, -10.5), (1.2, low), (1.4, low), (1.4, low - 0.2), (3.0, low - 0.2), (3.0, low),
                (3.1, low), (3.1, low - 0.5), (4.5, low - 0.5), (4.5, low), (6.5, low), (6.5, -10.5)),
-        wire("wire", 2.2, low - 0.2, 3.0, low),
+        wire("wire", 1.4, low - 0.2, 3.0, low),
         press_switch("plate", 3.15, 4.45, low - 0.5, ["wire"]),
         ice("slope", (4.6, -1.9), (6.5, -0.8), (6.5, -1.4), (4.6, -2.3)),
         boy(-2.0, top),
         girl(5.3, -1.5 + GIRL_ABOVE - 0.7),
     ]
-    strokes = [path((-3.15, shelf + 0.35), (-2.7, shelf + 0.2), (0.5, rock + 0.3), (2.4, low + 0.4))]
+    strokes = [path((-3.15, shelf + 0.35), (-2.7, shelf + 0.2), (-0.3, rock + 0.3), (1.6, low + 0.4))]
     return level("level210", kids, strokes), strokes
 
 

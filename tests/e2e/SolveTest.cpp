@@ -191,7 +191,7 @@ TEST(LevelCheck, NoPuzzleLevelIsWonWithoutItsLine) {
   auto levels = Levels(false);
   ASSERT_FALSE(levels.empty());
   for (const LevelRef& l : levels) {
-    GameRun r = PlayScript(l.chap, l.level, "1 down -0.3 8.6\n2 move 0 8.6\n3 move 0.3 8.6\n4 up 0.3 8.6\n");
+    GameRun r = PlayScript(l.chap, l.level, "1 down -0.3 7.6\n2 move 0 7.6\n3 move 0.3 7.6\n4 up 0.3 7.6\n");
     ASSERT_TRUE(r.result.is_object()) << l.name << ": " << r.out;
     EXPECT_GT(r.result["ink"].get<int>(), 0) << l.name << ": the dash was not drawn";
     EXPECT_NE(r.result["result"], "WIN") << l.name << " is won without its line";
