@@ -44,8 +44,18 @@ def r(v):
     return round(v, 4)
 
 
+GRID = 0.05  # level geometry is authored on this grid, and AlignPolygon keeps it there
+
+
+def snap(v):
+    return r(round(v / GRID) * GRID)
+
+
 def pts(points):
-    return [[r(x), r(y)] for x, y in points]
+    return [[snap(x), snap(y)] for x, y in points]
+
+
+ALIGN = {"type": "AlignPolygon", "cell": GRID, "offset": [0, 0]}
 
 
 # ---- Level geometry --------------------------------------------------------------
@@ -57,6 +67,7 @@ def ground(name, *points):
         "name": name,
         "components": [
             {"type": "PolygonCollider2D", "paths": [pts(points)]},
+            ALIGN,
             {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": FG},
         ],
     }
@@ -221,6 +232,7 @@ def spikes(name, x0, x1, floor, height=0.4, count=None):
         "name": name,
         "components": [
             {"type": "PolygonCollider2D", "paths": [pts(outline)]},
+            ALIGN,
             {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": HAZARD},
             {"type": "DeathTrigger"},
         ],
@@ -339,6 +351,7 @@ def vase_flower(name, x, floor):
         "components": [
             # Filled to the brim, so that he runs over its mouth.
             {"type": "PolygonCollider2D", "paths": [[[-0.35, 0], [-0.3, -0.6], [0.3, -0.6], [0.35, 0]]]},
+            ALIGN,
             {"type": "ShapePolygon", "fitPolygon": False, "border": POLY_BORDER, "bg": BG, "fg": VASE},
         ],
     }
@@ -963,8 +976,8 @@ ICE = MAT + "ice.mat"
 def ice(name, *points):
     """A slope of ice: nothing grips on it, so she slides."""
     g = ground(name, *points)
-    g["components"][0]["sharedMaterial"] = "physics/zero.physmat"
-    g["components"][1]["fg"] = ICE
+    g["components"][0] = dict(g["components"][0], sharedMaterial="physics/zero.physmat")
+    g["components"][2] = dict(g["components"][2], fg=ICE)
     return g
 
 
