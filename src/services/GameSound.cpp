@@ -26,8 +26,6 @@ RegisterComponent<GameSound> reg("GameSound", [](auto& f) {
 
 Ref<GameSound> gInstance;
 bool gMissLogged = false;
-// Array and index pairs whose clip is missing, each logged once a run.
-std::set<std::pair<std::string, int>> gMissingClips;
 
 const std::vector<AudioClipRef>* Array(const Sound& s, const std::string& name) {
   if (name == "bgms") return &s.bgms;
@@ -84,7 +82,7 @@ std::shared_ptr<AudioClip> GameSound::Clip(const char* array, int index) {
   std::shared_ptr<AudioClip> clip;
   if (clips && index >= 0 && index < static_cast<int>(clips->size()) && !(*clips)[index].empty())
     clip = Resources::Load<AudioClip>((*clips)[index].path);
-  if (!clip && gMissingClips.emplace(array, index).second)
+  if (!clip && missing_.emplace(array, index).second)
     Log::Warning("GameSound: no clip for gameSound.", array, "[", index, "]; that sound stays silent");
   return clip;
 }

@@ -3,7 +3,9 @@
 // result jingles and the boy's sounds, each on its own audio source, with
 // clips picked by sound state from the configuration's Sound record.
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -64,7 +66,7 @@ class GameSound : public Component {
   void OnDestroy() override;
 
  private:
-  /// The clip of `index` in one of the Sound record's arrays; null (logged once) when absent.
+  /// The clip of `index` in one of the Sound record's arrays; null (logged once per player) when absent.
   std::shared_ptr<AudioClip> Clip(const char* array, int index);
   /// Sets `clip` without looping when it differs, then plays from the start.
   void PlayJingle(AudioSource* source, const char* array, int index);
@@ -72,6 +74,7 @@ class GameSound : public Component {
 
   STATE_EVENT _curPlayState = STATE_EVENT::COUNT;
   bool trace_ = false;
+  std::set<std::pair<std::string, int>> missing_;  // clips already logged as missing
 };
 
 }  // namespace ib

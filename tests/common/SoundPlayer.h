@@ -81,7 +81,7 @@ class StartedSounds {
       size_t at = line.find("sound: ");
       if (at == std::string::npos || (!array.empty() && line.compare(at + 7, array.size() + 1, array + " ") != 0))
         continue;
-      size_t clip = line.find("sounds/", at), dot = line.find(".wav", at);
+      size_t clip = line.find("sounds/", at), dot = line.find('.', clip);
       if (clip != std::string::npos && dot != std::string::npos) out.push_back(line.substr(clip + 7, dot - clip - 7));
     }
     return out;
