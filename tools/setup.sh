@@ -36,6 +36,8 @@ pkgs=(
   xdotool
   clang-16
   libclang-rt-16-dev
+  sox
+  libsox-fmt-all
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "PackRules.h"
+#include "SoundRender.h"
 #include "SvgRaster.h"
 #include "ZipWriter.h"
 #include "platform/PackageNames.h"
@@ -116,6 +117,8 @@ int Run(const Options& opt) {
   std::sort(files.begin(), files.end());
   std::map<std::string, std::string> drawn;  // sprites rasterised from SVG art
   if (!ExpandSvgFiles(opt.assets, files, &drawn)) return 1;
+  std::map<std::string, std::string> rendered;  // sounds rendered from their text sources
+  if (!ExpandSoundFiles(opt.assets, opt.out + "/.sounds", files, &rendered)) return 1;
 
   std::map<std::string, std::map<std::string, std::string>> bundles;  // bundle -> path -> bytes
   std::map<std::string, std::string> package;                         // entry -> bytes
@@ -127,6 +130,8 @@ int Run(const Options& opt) {
     std::string bytes;
     if (auto d = drawn.find(rel); d != drawn.end()) {
       bytes = std::move(d->second);
+    } else if (auto r = rendered.find(rel); r != rendered.end()) {
+      bytes = std::move(r->second);
     } else if (!ReadFile(fs::path(opt.assets) / rel, &bytes)) {
       std::fprintf(stderr, "inkbridge-pack: cannot read %s\n", rel.c_str());
       ++failures;

@@ -142,7 +142,8 @@ def game_view():
         star_slots.append(obj(str(i), rect(x, y, size, size), [image("#FFFFFF", False, STAR)], [
             obj("fly", FILL, [image("#FFFFFF", False, STAR),
                               {"type": "Animator", "controller": "screens/anims/star_fly.controller",
-                               "updateMode": "UnscaledTime", "enabled": False}], active=False)]))
+                               "updateMode": "UnscaledTime", "enabled": False},
+                              {"type": "IPhoneVibrate"}], active=False)]))
     win = overlay("winview", 700, [
         label("title", "Level complete!", 30, INK_SOFT, rect(0, -48, 480, 40, 0.5, 1)),
         label("txtLevelName", "Level 1", 52, INK, rect(0, -104, 480, 64, 0.5, 1)),
@@ -279,7 +280,9 @@ def anims():
     fly = {"length": 0.45, "curves": [
         {"type": "Transform", "property": "localScale.x", "interp": "smooth", "keys": [[0, 2.4], [0.3, 0.9], [0.45, 1]]},
         {"type": "Transform", "property": "localScale.y", "interp": "smooth", "keys": [[0, 2.4], [0.3, 0.9], [0.45, 1]]},
-        {"type": "Transform", "property": "localEulerAngles.z", "interp": "smooth", "keys": [[0, -40], [0.3, 0]]}]}
+        {"type": "Transform", "property": "localEulerAngles.z", "interp": "smooth", "keys": [[0, -40], [0.3, 0]]}],
+        # The star lands in its slot: its jingle and a buzz.
+        "events": [{"time": 0.3, "function": "Vibrate"}]}
     write("anims/star_fly.anim", fly)
     write("anims/star_fly.controller", {"layers": [{"states": [{"name": "Fly", "clip": "screens/anims/star_fly.anim"}]}]})
 

@@ -30,17 +30,5 @@ void RestartLevel(const std::string& reason) {
   if (auto& h = GameHooks::Get().hintLoseLevel) h();
 }
 
-void SettlementSound(const std::string& state) {
-  if (auto& h = GameHooks::Get().soundSettlement) h(state);
-}
-
-void BoySound(const std::string& state) {
-  if (auto& h = GameHooks::Get().soundBoy) h(state);
-}
-
-void EventSound(const std::string& state) {
-  if (auto& h = GameHooks::Get().soundEvent) h(state);
-}
-
 }  // namespace actors
 }  // namespace ib

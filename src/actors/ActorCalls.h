@@ -1,6 +1,6 @@
 #pragma once
-// What the characters ask of the running level and of the game's services,
-// gathered so that each absent piece is skipped in one place.
+// What the characters ask of the running level, gathered so that an absent
+// controller or level is skipped in one place.
 #include <string>
 
 namespace ib {
@@ -18,10 +18,6 @@ bool LevelEnded();
 /// Records the stage result `reason` at the current game time, enters the
 /// current level again with logging and counts a loss for the hints.
 void RestartLevel(const std::string& reason);
-// Sounds, each skipped without the sound player.
-void SettlementSound(const std::string& state);  ///< "WIN", "LOSE", "PROPS"
-void BoySound(const std::string& state);         ///< "BOY_RUN", "BOY_PARKOUR", ...
-void EventSound(const std::string& state);       ///< "ELECTRIC", "BREAKINGGLASS"
 
 }  // namespace actors
 }  // namespace ib

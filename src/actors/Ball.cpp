@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Sprite.h"
 #include "platform/Tween.h"
+#include "services/GameSound.h"
 #include "ui/UIBlack.h"
 
 namespace ib {
@@ -128,7 +129,7 @@ void Ball::FixedUpdate() {
         _cf->force = _cf->force * -1.0f;
         turnAni = true;
         _rigi->SetConstraints(RC::FreezePositionX);
-        actors::BoySound("BOY_PARKOUR");
+        if (GameSound* s = GameSound::Instance()) s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_PARKOUR);
         Ref<Ball> self(this);
         Tweens::DelayedCall(kTurnTime, [self] {
           if (self) self->BeginRun();
@@ -200,7 +201,7 @@ void Ball::BallLose(const std::string& finishlog) {
   Tweens::DelayedCall(kLoseDelay, [reason] {
     UIBlack::Run([reason] { actors::RestartLevel(reason); });
   })->SetTarget(gameObject());
-  actors::SettlementSound("LOSE");
+  if (GameSound* s = GameSound::Instance()) s->settlementPlay(GameSound::STATE_SETTLEMENT::LOSE);
   PlayBomb(finishlog == "DEATHTRIGGER" ? 1 : 2);
 }
 
@@ -217,7 +218,7 @@ void Ball::PlayBomb(int flag) {
   if (e1) e1->transform()->localScale = scale;
   if (e2) e2->transform()->localScale = scale;
   StartCoroutine(Blink());
-  actors::EventSound("ELECTRIC");
+  if (GameSound* s = GameSound::Instance()) s->EventPlay(GameSound::STATE_EVENT::ELECTRIC);
 }
 
 Coroutine Ball::Blink() {
@@ -286,7 +287,7 @@ void Ball::DoFlyBegin(bool toRight) {
 
 void Ball::DoFlyTurn(bool toRight) {
   if (_cf) _cf->force = _cf->force * -1.0f;
-  actors::BoySound("BOY_PARKOUR");
+  if (GameSound* s = GameSound::Instance()) s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_PARKOUR);
   Tweens::DelayedCall(kTurnTime, [toRight] {
     if (Level* l = CurrentLevel()) l->PlayBoyAnimation(toRight ? EAnimation::FlyLeft : EAnimation::FlyRight);
   })->SetTarget(gameObject());

@@ -5,6 +5,7 @@
 #include "flow/Level.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Tween.h"
+#include "services/GameSound.h"
 
 namespace ib {
 
@@ -20,7 +21,8 @@ void Boli::OnCollisionStay(GameObject* other) {
 
 void Boli::Touched(bool sound) {
   if (!canbroke || broke) return;
-  if (sound) actors::EventSound("BREAKINGGLASS");
+  if (sound)
+    if (GameSound* s = GameSound::Instance()) s->EventPlay(GameSound::STATE_EVENT::BREAKINGGLASS);
   BoliBroke();
   broke = true;
 }

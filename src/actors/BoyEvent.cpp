@@ -4,6 +4,7 @@
 #include "actors/Player.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
+#include "services/GameSound.h"
 
 namespace ib {
 
@@ -42,7 +43,7 @@ bool BoyEvent::IsDrop() {
 void BoyEvent::OnRunClick() {
   Player* p = player.get();
   if (!p) return;
-  actors::BoySound("BOY_RUN");
+  if (GameSound* s = GameSound::Instance()) s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_RUN);
   p->SetBiaoqing(i_ % 2 == 0 ? 4 : 5);
   ++i_;
 }

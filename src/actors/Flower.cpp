@@ -6,6 +6,7 @@
 #include "flow/Level.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Tween.h"
+#include "services/GameSound.h"
 
 namespace ib {
 
@@ -89,7 +90,7 @@ void FlowerCheck::OnTriggerEnter2D(Collider2D* other) {
   if (!f || !other || !f->CanPick()) return;
   Ball* ball = other->GetComponent<Ball>();
   if (!ball) return;
-  actors::SettlementSound("PROPS");
+  if (GameSound* s = GameSound::Instance()) s->settlementPlay(GameSound::STATE_SETTLEMENT::PROPS);
   // Picked once: the rising flower neither wilts nor counts again.
   f->OnPick();
   CountPick();

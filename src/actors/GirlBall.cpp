@@ -8,6 +8,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
+#include "services/GameSound.h"
 
 namespace ib {
 
@@ -32,7 +33,7 @@ void GirlBall::FixedUpdate() {
   if (std::fabs(pos.x) > kPlayAreaX || std::fabs(pos.y) > kPlayAreaY) {
     lost_ = true;
     if (Level* l = actors::CurrentLevel()) l->SetEnd();
-    actors::SettlementSound("LOSE");
+    if (GameSound* s = GameSound::Instance()) s->settlementPlay(GameSound::STATE_SETTLEMENT::LOSE);
     Tweens::DelayedCall(0.5f, [] { actors::RestartLevel("FALLDOWN"); })->SetTarget(gameObject());
     return;
   }

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Tween.h"
+#include "services/PhoneVibrate.h"
 #include "ui/UIGameView.h"
 
 namespace ib {
@@ -71,7 +72,7 @@ void Switch::Meet(Collider2D* other) {
     level->StopAll();
     PlayGirlAnim(EAnimation_GIRL::Happy, false);
     level->PlayBoyAnimation(EAnimation::Happy);
-    if (auto& v = GameHooks::Get().vibrate) v();
+    PhoneVibrate::Vibrate();
     GameHooks::SetStageData(Time::time(), "WIN");
     Tweens::DelayedCall(kMeetingDelay, [] {
       GameController* gc = GameController::Instance.get();

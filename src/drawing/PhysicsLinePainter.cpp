@@ -26,6 +26,7 @@
 #include "platform/Prefs.h"
 #include "platform/Sprite.h"
 #include "platform/UIEventSystem.h"
+#include "services/GameSound.h"
 
 namespace ib {
 
@@ -392,6 +393,7 @@ void PhysicsLinePainter::StartEmitPowder() {
   }
   GameConfig* c = Config();
   Time::SetTimeScale(c ? c->绘画中的播放速度 : 0.2f);
+  if (GameSound* s = GameSound::Instance()) s->EventPlay(GameSound::STATE_EVENT::PENCIL);
 }
 
 void PhysicsLinePainter::StopEmitPowder() {

@@ -9,6 +9,7 @@
 #include "flow/LevelRunner.h"
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Prefab.h"
@@ -36,6 +37,7 @@ const auto kLoaded = std::chrono::steady_clock::now();
 GameApp::GameApp(Engine& engine) : engine_(engine) {}
 
 GameApp::~GameApp() {
+  Audio::Shutdown();
   if (freshDataDir_.empty()) return;
   Log::SetFile("");
   PlayerPrefs::Close();
@@ -65,6 +67,8 @@ bool GameApp::Boot(const GameOptions& options) {
   for (const std::string& s : options.sets)
     if (!Settings::ApplyOverride(s)) return false;
   if (Settings::GetBool("traceInput")) engine_.AddSystem(std::make_unique<InputTrace>());
+  // A window run is heard; headless runs keep the same sound state silently.
+  Audio::Init(!options.headless);
 
   if (!options.assetsDir.empty()) {
     AppInfo::SetSourceAssetsPath(options.assetsDir);

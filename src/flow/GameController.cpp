@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "services/NotificationManager.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
 
@@ -89,11 +90,10 @@ void GameController::Awake() {
 void GameController::Start() {
   // A run from the source tree has no bundles; the loader then reads the files themselves.
   if (AssetBundleManager& bundles = AssetBundleManager::Main(); bundles.HasManifest()) bundles.Initialize();
-  auto& hooks = GameHooks::Get();
   if (!testscene && uimgr) uimgr->OnStart();
   OnGameStart();
   RequestSwichtData();
-  if (hooks.notificationUpdate) hooks.notificationUpdate();
+  NotificationManager::Instance().UpdateNotification();
 }
 
 void GameController::LateUpdate() { TimerUtility::OnUpdate(); }

@@ -33,12 +33,11 @@ struct GameHooks {
   std::function<void()> hintLoseLevel;         ///< HintMgr.LoseLevel: a loss that reloads the level
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
-  // Rank client, analytics, notifications, remote switches.
+  // Rank client, analytics, remote switches.
   std::function<void()> rankGetRankInfos;                ///< RankDateMgr.OnGetRankInfos
   std::function<void()> rankSetRankInfo;                 ///< RankDateMgr.OnSetRankInfo
   std::function<void(int, int, int)> rankSetLevelScore;  ///< RankDateMgr.SetLevelScore(chap, level, score)
   std::function<void()> umengInit;                       ///< UMeng.Init
-  std::function<void()> notificationUpdate;              ///< NotificationManager.UpdateNotification
   /// Starts the remote switch request (the answer replaces the controller's switch record).
   std::function<void()> requestSwitchData;
 
@@ -54,15 +53,6 @@ struct GameHooks {
   std::function<void()> logEnterLevel;                             ///< GameLog.EnterLevel
   /// Told of every stage event besides the log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
-
-  // Sound.
-  std::function<void()> soundStopBgm;                       ///< GameSound.StopPlay(AUDIOCLASS.BGM)
-  std::function<void(bool)> soundLowerBgm;                  ///< GameSound.LowerBGMSound
-  std::function<void(const std::string&)> soundSettlement;  ///< settlementPlay("WIN" / "LOSE")
-  std::function<void(const std::string&)> soundBoy;         ///< boyAnimationPlay("BOY_RUN" / "BOY_FALLDOWN")
-  std::function<void(const std::string&)> soundBgm;         ///< change the background music ("BOOK")
-  std::function<void(const std::string&)> soundEvent;       ///< GameSound.EventPlay("ELECTRIC", "BREAKINGGLASS")
-  std::function<void()> vibrate;                            ///< PhoneVibrate.Vibrate
 
   // Guide steps of a level (its guide items).
   std::function<bool(const Level*)> guideIsRunning;  ///< a guide step is in progress

@@ -15,6 +15,7 @@
 #include "platform/Timeline.h"
 #include "platform/Tween.h"
 #include "platform/UISelectable.h"
+#include "services/GameSound.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 
@@ -83,14 +84,13 @@ void Level::Start() {
   for (PrefabInstance* p : root->GetComponentsInChildren<PrefabInstance>()) p->Rebuild();
   ball = FindBoyBody(root);
   if (c) c->Begin();
-  auto& hooks = GameHooks::Get();
   if (!storyLevel()) {
     FindCharacters(this, _boyAnimator);
     PlayBoyAnimation(EAnimation::Idle);
     InitBoyHandFlower(false);
     PlayGirlAnimation(EAnimation_GIRL::Idle);
-  } else if (hooks.soundStopBgm) {
-    hooks.soundStopBgm();
+  } else if (GameSound* s = GameSound::Instance()) {
+    s->StopPlay(GameSound::AUDIOCLASS::BGM);
   }
 
   flowerNeeds = static_cast<int>(GameObject::FindGameObjectsWithTag("Flower").size());
@@ -150,20 +150,21 @@ void Level::PlayBoyAnimation(EAnimation a) {
 void Level::PlayBoyAudio(EAnimation a) {
   const int i = static_cast<int>(a);
   SetBoyIdle(this, i == kIdle);
-  auto& hooks = GameHooks::Get();
+  GameSound* s = GameSound::Instance();
+  if (!s) return;
   switch (i) {
     case kHappy:
-      if (hooks.soundLowerBgm) hooks.soundLowerBgm(true);
-      if (hooks.soundSettlement) hooks.soundSettlement("WIN");
+      s->LowerBGMSound(true);
+      s->settlementPlay(GameSound::STATE_SETTLEMENT::WIN);
       break;
     case kRun:
-      if (hooks.soundBoy) hooks.soundBoy("BOY_RUN");
+      s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_RUN);
       break;
     case kCry:
-      if (hooks.soundSettlement) hooks.soundSettlement("LOSE");
+      s->settlementPlay(GameSound::STATE_SETTLEMENT::LOSE);
       break;
     case kDropEnd:
-      if (hooks.soundBoy) hooks.soundBoy("BOY_FALLDOWN");
+      s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_FALLDOWN);
       break;
     default:
       break;
@@ -171,7 +172,7 @@ void Level::PlayBoyAudio(EAnimation a) {
 }
 
 void Level::BoyReRun() {
-  if (auto& h = GameHooks::Get().soundBoy) h("BOY_RUN");
+  if (GameSound* s = GameSound::Instance()) s->boyAnimationPlay(GameSound::STATE_BOYANIMATION::BOY_RUN);
 }
 
 void Level::PlayGirlAnimation(EAnimation_GIRL triggerName) { PlayGirlAnim(this, triggerName); }
@@ -198,14 +199,13 @@ void Level::BoliBroke() { AllowGlassToBreak(gameObject()); }
 void Level::EndAnimation() {
   GameController* c = GameController::Instance.get();
   if (!c) return;
-  auto& hooks = GameHooks::Get();
   if (!storyLevel()) {
     c->Win();
     StopAll();
     if (UIGameView* view = GameView()) view->ShowWin();
     return;
   }
-  if (hooks.soundBgm) hooks.soundBgm("BOOK");
+  if (GameSound* s = GameSound::Instance()) s->BGMChange(GameSound::STATE_BGM::BOOK);
   c->Win();
   if (c->testscene) return;
   // A short tween on the level root first, so that the transition starts on a later frame.

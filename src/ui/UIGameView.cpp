@@ -18,6 +18,8 @@
 #include "platform/Sprite.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
+#include "services/GameSound.h"
+#include "services/PhoneVibrate.h"
 #include "ui/Evaluation.h"
 #include "ui/UIBlack.h"
 #include "ui/UIMgr.h"
@@ -27,6 +29,16 @@
 namespace ib {
 
 namespace {
+
+// Interface sounds and music, skipped without the sound player.
+void Ui(GameSound::STATE_UI state) {
+  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
+}
+void Music(GameSound::STATE_BGM state) {
+  if (GameSound* s = GameSound::Instance()) s->BGMChange(state);
+}
+constexpr auto kConfirm = GameSound::STATE_UI::BUTTON_CONFIRM, kClick = GameSound::STATE_UI::BUTTON_ONCLICK,
+               kOther = GameSound::STATE_UI::BUTTON_OTHER2, kCancel = GameSound::STATE_UI::BUTTON_CANCEL;
 
 RegisterComponent<UIGameView> reg("UIGameView", [](auto& f) {
   f.Field("txtLevelName1", &UIGameView::txtLevelName1);
@@ -160,6 +172,7 @@ void UIGameView::Start() {
 
 void UIGameView::OnEnable() {
   ShowBox();
+  Music(GameSound::STATE_BGM::GAME);
   UpdateMoney();
 }
 
@@ -174,7 +187,7 @@ void UIGameView::Show(bool isShow, const std::string& titleStr, ELEVELTYPE eleve
   SetText(txtLevelName, titleStr);
   if (isSetOn) OnClickSet();
   UpdateMoney();
-  if (auto& lower = GameHooks::Get().soundLowerBgm) lower(false);
+  if (GameSound* s = GameSound::Instance()) s->LowerBGMSound(false);
 }
 
 void UIGameView::UpdateMoney() { SetText(txtMoneyCount, std::to_string(DataMgr::GetCoin())); }
@@ -218,6 +231,7 @@ void UIGameView::ShowBox() {
 
 void UIGameView::OnClickSet() {
   isSetOn = !isSetOn;
+  Ui(isSetOn ? kConfirm : kCancel);
   SetShown(SetOn, isSetOn);
   SetShown(SetOff, !isSetOn);
   SetShown(btnShake, isSetOn);
@@ -225,12 +239,20 @@ void UIGameView::OnClickSet() {
   SetShown(btnFeel, isSetOn);
 }
 
-void UIGameView::OnClickShake(bool on) { PlayerPrefs::SetInt(isShake, on ? 1 : 0); }
+void UIGameView::OnClickShake(bool on) {
+  PhoneVibrate::SetIfOpenShake(on);
+  PlayerPrefs::SetInt(isShake, on ? 1 : 0);
+  Ui(on ? kConfirm : kCancel);
+}
 
 void UIGameView::OnClickMute(bool isMute) {
-  // The sound player keeps the key once it exists; until then the drawer does.
-  PlayerPrefs::SetInt(ismute, isMute ? 1 : 0);
+  // Without the sound player the drawer still keeps the player's choice.
+  if (GameSound* s = GameSound::Instance())
+    s->ChangeMute(isMute);
+  else
+    PlayerPrefs::SetInt(ismute, isMute ? 1 : 0);
   if (muteImage) muteImage->SetEnabled(!isMute);
+  if (!isMute) Ui(kConfirm);
 }
 
 void UIGameView::OnClickFeel() {
@@ -240,6 +262,7 @@ void UIGameView::OnClickFeel() {
     return;
   }
   GameHooks::SetStageData(Time::time(), "FEELADJUST");
+  Ui(kClick);
   Time::SetTimeScale(1);
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->ShowAdjust(0);
@@ -256,6 +279,8 @@ void UIGameView::OnClickRetry() {
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->EnterCurrentLevel(true);
   });
+  Music(GameSound::STATE_BGM::GAME);
+  Ui(kOther);
 }
 
 void UIGameView::OnClickHome() {
@@ -280,6 +305,7 @@ void UIGameView::OnClickHome() {
   });
   GameHooks::SetStageData(Time::time(), "BACKHOME");
   if (auto& reset = GameHooks::Get().hintResetWarnParam) reset();
+  Ui(kCancel);
 }
 
 // ---- Win panel -------------------------------------------------------------
@@ -348,6 +374,7 @@ void UIGameView::ShowBeforeWin() {
 void UIGameView::OnClickCollect() {
   GameController* c = Controller();
   if (!c) return;
+  Ui(kClick);
   Ref<UIGameView> self(this);
   c->PlayAds(
       static_cast<int>(AdNode::ADWELFARE::STAR),
@@ -363,6 +390,7 @@ void UIGameView::OnClickCollect() {
 }
 
 void UIGameView::OnClickSkip() {
+  Ui(kCancel);
   SetShown(winviewAD, false);
   ShowRealWin();
 }
@@ -481,6 +509,10 @@ void UIGameView::FlyStar() {
         anim->SetEnabled(false);  // from its first frame
         anim->SetEnabled(true);
       }
+      if (GameSound* s = GameSound::Instance()) {
+        s->StopPlay(GameSound::AUDIOCLASS::EVENT);
+        s->EventPlay(GameSound::STATE_EVENT::SHINING_FLY);
+      }
     });
     seq->AppendInterval(flyTime);
   }
@@ -554,6 +586,7 @@ void UIGameView::OnClickAd() {
       },
       c->GetCurLevelNo());
   Utility::SetBtnInteractable(btnAds, false);
+  Ui(kClick);
 }
 
 void UIGameView::OnClickBack() {
@@ -566,6 +599,8 @@ void UIGameView::OnClickBack() {
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->ShowStart();
   });
+  Ui(kCancel);
+  Music(GameSound::STATE_BGM::MAIN);
 }
 
 std::pair<int, int> UIGameView::NextLevelOf(int chap, int level) {
@@ -594,6 +629,8 @@ void UIGameView::OnClickNext() {
     }
     c->EnterNextLevel();
   });
+  Ui(kConfirm);
+  Music(GameSound::STATE_BGM::GAME);
 }
 
 void UIGameView::OnNickNameBtn() {
@@ -607,6 +644,7 @@ void UIGameView::OnNickNameBtn() {
     if (GameController* c = Controller()) c->ShowNickName();
   });
   Show(false, "", _eleveltype);
+  Ui(kCancel);
 }
 
 bool UIGameView::CheckNeedShowUserInfoBtn() {
@@ -657,6 +695,7 @@ bool UIGameView::CheckNeedShowUserInfoBtn() {
 }
 
 void UIGameView::OnChangeNickNameOkBtn() {
+  Ui(kClick);
   const std::string name = editorName ? editorName->text() : "";
   const UserInfoConfig& info = GameConfigs::gameConfig().UserInfoConfig;
   if (name.empty() || CodePoints(name) > info.UserNameLength) {

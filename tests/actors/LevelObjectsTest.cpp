@@ -4,6 +4,7 @@
 #include "ActorFixture.h"
 #include "actors/Boli.h"
 #include "actors/TriggerBase.h"
+#include "common/SoundPlayer.h"
 #include "platform/Mesh.h"
 
 namespace ib::test {
@@ -138,8 +139,9 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
   std::string box =
       "{\"name\": \"crate\", \"position\": [0, 0.4], \"components\": [{\"type\": \"Rigidbody2D\"},"
       "{\"type\": \"BoxCollider2D\", \"size\": [0.6, 0.6]}]}";
-  std::vector<std::string> sounds;
-  GameHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  configure = [this](GameConfig& c) { FillSound(c.gameSound, files_); };
+  AddSoundPlayer();
+  StartedSounds sounds;
   ASSERT_TRUE(Enter({kGlass, box, Ground(-6, 6, -4)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
   ASSERT_TRUE(glass && glass->boliRenderer && glass->wangkuangRenderer && glass->boliCollider && glass->boliAnim);
@@ -157,7 +159,7 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
   EXPECT_TRUE(glass->canbroke);
   Seconds(0.1f);
   ASSERT_TRUE(glass->broke) << "the box resting on it counts as a touch";
-  EXPECT_EQ(sounds, std::vector<std::string>{"BREAKINGGLASS"});
+  EXPECT_EQ(sounds.names("events"), std::vector<std::string>{"BREAKINGGLASS"});
   EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask01"), 1);
   EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask02"), 0);
   Seconds(0.95f);
@@ -175,14 +177,15 @@ TEST_F(LevelObjects, GlassBreaksItsTimeAfterTheFirstTouchOncePlayHasStarted) {
   Seconds(0.5f);
   EXPECT_LT(crate->transform()->position().y, -0.5f) << "nothing holds the box any more";
   EXPECT_LT(shard->transform()->position().y, shardY - 0.3f) << "the shards fall";
-  EXPECT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds.names("events").size(), 1u);
 }
 
 // A 3D body on the pane cracks it too, without the sound; the girl resting on
 // it shakes, anything else does not.
 TEST_F(LevelObjects, AThreeDContactCracksTheGlassSilentlyAndShakesTheGirl) {
-  std::vector<std::string> sounds;
-  GameHooks::Get().soundEvent = [&](const std::string& s) { sounds.push_back(s); };
+  configure = [this](GameConfig& c) { FillSound(c.gameSound, files_); };
+  AddSoundPlayer();
+  StartedSounds sounds;
   ASSERT_TRUE(Enter({kGlass, Ground(-6, 6, -4), Boy(-4, -3.4f), Girl(3, -3.3f)}));
   Boli* glass = Find("glass")->GetComponent<Boli>();
   ASSERT_TRUE(glass && girl() && girlBody());
@@ -195,7 +198,7 @@ TEST_F(LevelObjects, AThreeDContactCracksTheGlassSilentlyAndShakesTheGirl) {
   glass->OnCollisionStay(stone);
   EXPECT_TRUE(glass->broke);
   EXPECT_EQ(glass->boliRenderer->material()->GetFloat("_mask01"), 1);
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(sounds.names("events").empty());
   glass->OnCollisionStay(stone);
   EXPECT_NE(girl()->lastAnim, EAnimation_GIRL::Shake) << "a stone does not shake her";
 
@@ -205,7 +208,7 @@ TEST_F(LevelObjects, AThreeDContactCracksTheGlassSilentlyAndShakesTheGirl) {
   Frames(2);
   EXPECT_TRUE(girl()->_girlAnimator->GetCurrentAnimatorStateInfo(0).IsName("Shake"));
   glass->OnCollisionStay(nullptr);
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(sounds.names("events").empty());
 }
 
 }  // namespace

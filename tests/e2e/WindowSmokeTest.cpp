@@ -1,7 +1,8 @@
 // The window build on a virtual display: a real mouse drag sent with xdotool
 // reaches the game as touch 0 and as the mouse, draws the level's bridge,
-// real clicks take the win panel's next button and the HUD's retry, and the
-// frame shown afterwards is saved and checked. Skipped where Xvfb or
+// real clicks take the win panel's next button and the HUD's retry, the
+// game's sounds start in order on SDL's dummy audio device, and the frame
+// shown afterwards is saved and checked. Skipped where Xvfb or
 // xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -134,7 +136,7 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
 
   Child game;
   game.pid = Spawn({std::string(IB_BINARY_DIR) + "/app/inkbridge", "--data-dir", (dir / "data").string(),
-                    "--screenshot", (dir / "shot.png").string(), "--set", "traceInput=1"},
+                    "--screenshot", (dir / "shot.png").string(), "--set", "traceInput=1", "--set", "traceSound=1"},
                    {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (dir / "game.txt").string());
   ASSERT_GT(game.pid, 0);
   std::string xdo = "DISPLAY=" + display + " xdotool ";
@@ -197,6 +199,17 @@ TEST(WindowSmoke, ARealDragDrawsTheBridgeAndRealClicksTakeNextAndRetry) {
   EXPECT_NE(text.find("input: touch 0 Ended"), std::string::npos);
   EXPECT_NE(text.find("input: mouse 0 down"), std::string::npos);
   EXPECT_NE(text.find("input: mouse 0 up"), std::string::npos);
+  // The level is heard on SDL's dummy device: its music, the pen, the boy's steps and the win, in that
+  // order, each really playing; the meeting buzzes (a shake of the picture).
+  std::vector<size_t> heard;
+  for (const char* sound : {"bgms 1 sounds/music_game.ogg", "events 1 sounds/pencil.ogg",
+                            "boyAnimation 1 sounds/boy_step.ogg", "settlement 0 sounds/win.ogg"}) {
+    heard.push_back(text.find(std::string("sound: ") + sound + " heard"));
+    EXPECT_NE(heard.back(), std::string::npos) << sound << "\n" << text;
+  }
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_EQ(text.find(" silent\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("host: StartShock 10"), std::string::npos);
 
   // The win panel's next button and the HUD's retry, clicked where the screens draw them (canvas
   // units are game pixels on the 640 x 1136 screen, y down from the top).

@@ -308,6 +308,8 @@ void AudioSource::UnPause() {
 
 bool AudioSource::isPlaying() const { return !paused_ && (main_ || !shots_.empty()); }
 
+bool AudioSource::audible() const { return main_ && !paused_ && Owns(main_->channel, main_->mixerGen, *main_->clip); }
+
 float AudioSource::time() const { return main_ ? main_->elapsed : 0; }
 
 void AudioSource::Update() {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -376,6 +377,11 @@ void DisplaySystem::OnRender() {
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(barColor_.r * 255), static_cast<Uint8>(barColor_.g * 255),
                          static_cast<Uint8>(barColor_.b * 255), 255);
   SDL_RenderClear(renderer_);
+  if (double left = shakeEnd_ - Time::realtimeSinceStartup(); left > 0 && shakeLength_ > 0) {
+    double k = left / shakeLength_;
+    v.x += static_cast<float>(std::sin(left * 90.0) * shakePixels_ * k);
+    v.y += static_cast<float>(std::cos(left * 70.0) * shakePixels_ * 0.5 * k);
+  }
   SDL_Rect dst{static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(std::lround(v.width)),
                static_cast<int>(std::lround(v.height))};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
@@ -463,6 +469,14 @@ bool Display::isOpen() { return Current() != nullptr; }
 bool Display::headless() {
   auto* ds = Current();
   return !ds || ds->headless_;
+}
+
+void Display::Shake(float seconds, float pixels) {
+  auto* ds = Current();
+  if (!ds || ds->headless_ || seconds <= 0) return;
+  ds->shakeLength_ = seconds;
+  ds->shakeEnd_ = Time::realtimeSinceStartup() + seconds;
+  ds->shakePixels_ = pixels;
 }
 
 PixelImage Display::Screenshot() {

@@ -30,6 +30,9 @@ class DisplaySystem : public EngineSystem {
   SDL_Window* window() const { return window_; }
 
   bool headless_ = true;
+  // A shake of the picture: real-time end and length in seconds, size in pixels.
+  double shakeEnd_ = 0, shakeLength_ = 0;
+  float shakePixels_ = 0;
 
  private:
   int FreeFingerId() const;

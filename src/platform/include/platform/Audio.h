@@ -63,6 +63,8 @@ class AudioSource : public Component {
   void UnPause();
   /// True while the clip or a one-shot sound plays (not while paused).
   bool isPlaying() const;
+  /// True while a mixer channel really sounds the clip (never without a device).
+  bool audible() const;
   /// Plays `c` once over whatever plays, at volume x volumeScale; leaves `clip` alone.
   void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
   /// Seconds into the playing clip.

@@ -34,6 +34,10 @@ class Display {
   /// True for the off-screen surface (asked for, or fallen back to).
   static bool headless();
 
+  /// Shakes the picture in the window for `seconds`, up to `pixels` either
+  /// way, easing out (the desktop's stand-in for a vibration); nothing headless.
+  static void Shake(float seconds, float pixels);
+
   /// The last frame as shown (drawn now when headless runs draw on request).
   static PixelImage Screenshot();
   /// Writes the last frame as a PNG file; false (logged) on failure.
