@@ -82,6 +82,9 @@ Affine2 ResidualLinear(const Affine2& ltw, float angleDegrees);
 bool Finite(float v);
 bool Finite(Vector2 v);
 bool Finite(const Affine2& m);
+/// A pose made of finite numbers; otherwise false, logged once per `logged`
+/// flag: `what` ("the body") stays where it was.
+bool FinitePose(const Affine2& m, float angleDegrees, const GameObject* go, const char* what, bool& logged);
 
 /// Poses equal bit for bit (a pose read twice without a change).
 inline bool Same(const Affine2& x, const Affine2& y) {

@@ -22,6 +22,14 @@ b2BodyType ToB2(RigidbodyType2D t) {
 
 }  // namespace
 
+bool FinitePose(const Affine2& m, float angleDegrees, const GameObject* go, const char* what, bool& logged) {
+  if (Finite(m) && Finite(angleDegrees)) return true;
+  if (!logged)
+    Log::Error("Physics: '", go->Path(), "': the transform is not a finite number; ", what, " stays where it was");
+  logged = true;
+  return false;
+}
+
 Rigidbody2D* World::OwnerBody(const Collider2D* c) const {
   for (const GameObject* g = c->gameObject(); g; g = g->parent()) {
     for (auto& comp : g->components()) {
@@ -411,11 +419,7 @@ void World::SyncBody(Rigidbody2D* rb, bool allColliders) {
   float angle;
   ObjectPose(go, m, angle);
   if (!Same(m, rb->pose_) || angle != rb->poseAngle_) {
-    if (!Finite(m) || !Finite(angle)) {
-      if (!rb->badPoseLogged_)
-        Log::Error("Physics: '", go->Path(), "': the transform is not a finite number; the body stays where it was");
-      rb->badPoseLogged_ = true;
-    } else {
+    if (FinitePose(m, angle, go, "the body", rb->badPoseLogged_)) {
       bool rescaled = !SameLinear(ResidualLinear(m, angle), ResidualLinear(rb->pose_, rb->poseAngle_));
       rb->pose_ = m;
       rb->poseAngle_ = angle;

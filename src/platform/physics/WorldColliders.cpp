@@ -374,13 +374,7 @@ void World::SyncStatic(Collider2D* c) {
   float a;
   ObjectPose(go, m, a);
   if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
-    if (!Finite(m) || !Finite(a)) {
-      if (!c->badPoseLogged_)
-        Log::Error("Physics: '", go->Path(),
-                   "': the transform is not a finite number; the collider stays where it was");
-      c->badPoseLogged_ = true;
-      return;
-    }
+    if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) return;
     bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));
     c->builtPose_ = m;
     c->builtAngle_ = a;

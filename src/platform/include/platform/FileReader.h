@@ -1,6 +1,6 @@
 #pragma once
 // Authored JSON files (prefabs, controllers, timelines, clips, materials,
-// meshes): one way to open them, one way to name the place of an error
+// meshes, physics materials): one way to open them, one way to name the place of an error
 // ("file: place: what", the place being the object path and the field), and
 // one way to register their loaders.
 #include <memory>

@@ -11,6 +11,8 @@
 //     "children": [ ... ] }
 // A child may be another prefab: { "prefab": "characters/boy", "name": ..,
 //   "position": .., "overrides": { "path/in/it": { "Type": { "field": v } } } }.
+// A prefab may not contain itself, directly or through other files, and
+// nests at most 16 files deep.
 // Object and component references are paths from the file's root object
 // ("." is the root itself; null is none); resources are paths.
 #include <memory>
