@@ -7,10 +7,12 @@
 // the peak memory and the frame times.
 //
 //   soak_strokes [STROKES=10000] [CHAPTER=0] [LEVEL=2] [SEED=20261224]
+// IB_SOAK_PROFILE=1 prints where the live heap is at the end (sanitizer builds).
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,7 @@
 // From the address sanitizer's runtime (gcc ships no header for it): live
 // heap bytes, without the freed blocks it keeps in quarantine.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_contexts);
 #endif
 
 #include "actors/Player.h"
@@ -67,7 +70,20 @@ class Soak {
   void Frame() {
     auto t0 = std::chrono::steady_clock::now();
     engine_.Frame(1.0 / 60);
-    frameMs_.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // A fixed histogram, so that measuring does not grow the heap it watches.
+    ++histogram_[std::min<size_t>(static_cast<size_t>(ms / kBucketMs), histogram_.size() - 1)];
+    ++frames_;
+    sumMs_ += ms;
+    maxMs_ = std::max(maxMs_, ms);
+  }
+
+  // The frame time below which the fraction `q` of all frames took.
+  double Quantile(double q) const {
+    size_t want = static_cast<size_t>(q * static_cast<double>(frames_)), seen = 0;
+    for (size_t i = 0; i < histogram_.size(); ++i)
+      if ((seen += histogram_[i]) > want) return (static_cast<double>(i) + 0.5) * kBucketMs;
+    return maxMs_;
   }
 
   // Runs frames until the level is in play again (or gives up after 10 s of game).
@@ -148,6 +164,7 @@ class Soak {
     }
     int nextRestart = 20;
     std::vector<size_t> heap;  // after each restart, once warmed up
+    heap.reserve(static_cast<size_t>(strokes));
     for (int s = 1; s <= strokes; ++s) {
       Stroke();
       if (s >= nextRestart) {
@@ -162,13 +179,11 @@ class Soak {
         nextRestart = s + std::uniform_int_distribution<int>(10, 40)(rng_);
       }
       if (s % 1000 == 0)
-        std::printf("soak: %d strokes, %zu frames, live heap %.1f MiB\n", s, frameMs_.size(),
-                    LiveHeapBytes() / 1048576.0);
+        std::printf("soak: %d strokes, %zu frames, live heap %.1f MiB\n", s, frames_, LiveHeapBytes() / 1048576.0);
     }
-    std::sort(frameMs_.begin(), frameMs_.end());
-    double sum = 0;
-    for (float ms : frameMs_) sum += ms;
-    auto at = [&](double q) { return frameMs_[static_cast<size_t>(q * (frameMs_.size() - 1))]; };
+#if defined(__SANITIZE_ADDRESS__)
+    if (std::getenv("IB_SOAK_PROFILE")) __sanitizer_print_memory_profile(90, 12);
+#endif
     double first = heap.empty() ? 0 : static_cast<double>(heap.front());
     double last = 0;
     size_t tail = std::min<size_t>(heap.size(), 5);
@@ -178,8 +193,8 @@ class Soak {
         "soak: %d strokes (%d lines, %lld ink), %d restarts, %zu frames; frame time mean %.3f ms, median %.3f, p99 "
         "%.3f, max %.3f; "
         "peak RSS %.1f MiB; live heap after warm-up %.1f MiB, at the end %.1f MiB (%+.2f MiB)\n",
-        strokes, lines_, ink_, restarts_, frameMs_.size(), sum / frameMs_.size(), at(0.5), at(0.99), frameMs_.back(),
-        PeakRssMb(), first / 1048576.0, last / 1048576.0, growth / 1048576.0);
+        strokes, lines_, ink_, restarts_, frames_, sumMs_ / static_cast<double>(frames_), Quantile(0.5), Quantile(0.99),
+        maxMs_, PeakRssMb(), first / 1048576.0, last / 1048576.0, growth / 1048576.0);
     if (heap.size() >= 2 && growth > kFlatBytes) {
       std::printf("soak: the live heap grew by %.2f MiB after the warm-up\n", growth / 1048576.0);
       return 1;
@@ -190,7 +205,10 @@ class Soak {
  private:
   Engine& engine_;
   std::mt19937 rng_;
-  std::vector<float> frameMs_;
+  static constexpr double kBucketMs = 0.01;
+  std::array<size_t, 20000> histogram_{};  // 0 to 200 ms; the last bucket takes longer frames
+  size_t frames_ = 0;
+  double sumMs_ = 0, maxMs_ = 0;
   int restarts_ = 0;
   int lines_ = 0;
   long long ink_ = 0;

@@ -1,4 +1,6 @@
 // An input script parsed and fed, frame by frame, into a drawing scene.
+#include <algorithm>
+
 #include "FuzzScene.h"
 
 namespace {
