@@ -3,6 +3,11 @@
 // resource folder the test reads its levels from.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
 #include "flow/GameController.h"
 #include "platform/Prefab.h"
 #include "platform/Resources.h"
@@ -15,10 +20,23 @@ namespace ib::test {
 /// Instantiates the screen holder with its screens and hands it to `c` (when
 /// given). The screen files stay cached for the rest of the test.
 inline UIMgr* LoadScreens(GameController* c = nullptr) {
+  // The game's assets behind the test's own while the screen files load.
+  Resources::ByteSource own = Resources::byteSource();
   std::string root = Resources::root();
-  Resources::SetRoot(std::string(IB_SOURCE_DIR) + "/assets");
+  Resources::SetByteSource([own, root](const std::string& path) -> std::optional<std::string> {
+    if (own)
+      if (auto bytes = own(path)) return bytes;
+    for (const std::string& folder : {root, std::string(IB_SOURCE_DIR) + "/assets"}) {
+      std::ifstream f(folder + "/" + path, std::ios::binary);
+      if (!f) continue;
+      std::stringstream ss;
+      ss << f.rdbuf();
+      return ss.str();
+    }
+    return std::nullopt;
+  });
   auto prefab = Prefab::Load("screens/UI.prefab");
-  Resources::SetRoot(root);
+  Resources::SetByteSource(own);
   EXPECT_TRUE(prefab) << "screens/UI.prefab";
   if (!prefab) return nullptr;
   UIMgr* ui = prefab->Instantiate()->GetComponent<UIMgr>();
