@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flow/GameController.h"
+#include "platform/AssetBundles.h"
 #include "platform/Prefab.h"
 #include "platform/Resources.h"
 #include "ui/UIBlack.h"
@@ -33,7 +34,9 @@ inline UIMgr* LoadScreens(GameController* c = nullptr) {
       ss << f.rdbuf();
       return ss.str();
     }
-    return std::nullopt;
+    // Art drawn by the packer (the UI kit's sprites) exists only in the built bundles.
+    static AssetBundleManager shipped(IB_STREAMING_DIR);
+    return shipped.ReadResource(path, false);
   });
   auto prefab = Prefab::Load("screens/UI.prefab");
   Resources::SetByteSource(own);
