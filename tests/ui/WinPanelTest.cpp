@@ -9,6 +9,7 @@
 #include "StandInAds.h"
 #include "data/PrefKeys.h"
 #include "platform/Animator.h"
+#include "ui/UIPush.h"
 #include "ui/Welfare.h"
 
 namespace ib::test {
@@ -331,6 +332,47 @@ TEST_F(WinPanel, TheChallengeUnlockIsCheckedFromTheHighestLevelAndKeptOnceStored
   PlayerPrefs::SetInt(UIGameView::isLockChallgeLevelKey, 1);
   config->SpecialLevelConfig.unLockChallgeLevel = 99;
   EXPECT_TRUE(UIGameView::CheckUnlockChallengeLevel());
+}
+
+TEST_F(WinPanel, AListedLevelBringsAnInterstitialOnceTheIntervalHasPassedWithTheAdSwitchOn) {
+  Start(3);
+  config->pushes = {Push{0, 1, true}, Push{0, 2, false}};
+  config->ShowAdInterval = 30;
+  ServeVideos();
+  Seconds(40);  // a game clock past the interval, so that a last ad can lie behind it
+  int interstitials = 0;
+  AdmobManager::gameLogAdOpen = [&] { ++interstitials; };
+  UITestDriver driver(*engine_);
+  struct Case {
+    int level;
+    bool adSwitch;
+    float sinceLastAd;  // seconds of game time; < 0: none shown yet this run
+    bool shown;
+  } cases[] = {
+      {1, true, -1, true},   {1, true, 10, false}, {1, true, 31, true},
+      {1, false, -1, false}, {2, true, -1, false},  // listed without an ad
+      {0, true, -1, false},                         // not listed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << k.level << ", switch " << k.adSwitch << ", " << k.sinceLastAd);
+    c->switchData().ad = k.adSwitch ? 1 : 0;
+    DataMgr::LastShowAd = k.sinceLastAd < 0 ? -1 : Time::time() - k.sinceLastAd;
+    AdmobManager* admob = AdmobManager::Instance;
+    ASSERT_TRUE(admob);
+    if (!admob->interstitial || !admob->interstitial->IsLoaded()) admob->RequestInterstitial();
+    Frames(10);
+    interstitials = 0;
+    c->EnterLevel(0, k.level, true);
+    WaitForLevel(c);
+    Frames(2);
+    EXPECT_EQ(interstitials, k.shown ? 1 : 0);
+    EXPECT_FALSE(ui->push->gameObject()->activeSelf()) << "the offer screen is not left open";
+    if (interstitials) {
+      Frames(20);
+      EXPECT_TRUE(driver.Click("AdInterstitial/Card/Close"));
+    }
+  }
+  AdmobManager::gameLogAdOpen = nullptr;
 }
 
 }  // namespace
