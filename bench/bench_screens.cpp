@@ -81,6 +81,21 @@ void BM_InLevelViewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InLevelViewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same level and lines with the in-level view hidden: what the screens add.
+void BM_LevelWithoutViewFrame(benchmark::State& state) {
+  Game g;
+  GameController* c = g.Controller();
+  if (!c || !c->level() || !c->uimgr || !c->uimgr->gameView) {
+    state.SkipWithError("no level or no screens");
+    return;
+  }
+  g.DrawHint();
+  c->uimgr->gameView->gameObject()->SetActive(false);
+  for (auto _ : state) g.Frame();
+  Report(state);
+}
+BENCHMARK(BM_LevelWithoutViewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_WinPanelFrame(benchmark::State& state) {
   Game g;
   GameController* c = g.Controller();

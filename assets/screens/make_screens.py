@@ -2,25 +2,22 @@
 """Writes the screen prefabs of this folder. Edit here, run, commit both.
 
 Layout is in canvas units of the 640 x 1136 reference screen. The HUD keeps
-to the top band so that the middle of the play area stays free.
+to the top band so that the middle of the play area stays free. Art is the
+UI kit of assets/ui (see its README); colours follow its palette.
 """
 import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Palette: warm paper, ink blue, leaf green, sun gold.
-PAPER = "#FFFBF2"
-INK = "#33415C"
-INK_SOFT = "#8A93A6"
-GREEN = "#5DBB63"
-GOLD = "#FFC233"
-PINK = "#F27C99"
-CHIP = "#FFFFFFD9"
-DIM = "#1B223380"
-SLOT = "#E3DED3"
-STAR = "screens/art/star.png"
-STAR_SLOT = "screens/art/star_slot.png"
+INK = "#3A3F4B"
+INK_SOFT = "#8A8F9C"
+WHITE = "#FFFFFF"
+GOLD = "#F2A93B"
+PINK = "#EF6F78"
+CREAM = "#FFF8EC"
+DIM = "#232838A0"
+LIGHT = "#F1E9DA"  # a quiet button on a panel
 
 
 def rect(x=0, y=0, w=100, h=100, ax=0.5, ay=0.5, px=0.5, py=0.5):
@@ -44,49 +41,78 @@ def obj(name, r=None, comps=None, children=None, active=True):
     return o
 
 
-def image(color, raycast=True, sprite=None):
+def image(color=WHITE, raycast=True, sprite=None, sliced=False):
     c = {"type": "Image", "color": color}
-    if not raycast:
-        c["raycastTarget"] = False
     if sprite:
         c["sprite"] = sprite
+        if sliced:
+            c["imageType"] = "Sliced"
+        else:
+            c["preserveAspect"] = True
+    if not raycast:
+        c["raycastTarget"] = False
     return c
 
 
-def text(s, size, color=INK, align="MiddleCenter"):
-    return {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align,
-            "horizontalOverflow": "Overflow", "raycastTarget": False}
+def text(s, size, color=INK, align="MiddleCenter", display=False):
+    c = {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align,
+         "horizontalOverflow": "Overflow", "raycastTarget": False}
+    if display:
+        c["font"] = "Display"
+    return c
 
 
-def label(name, s, size, color=INK, r=None, align="MiddleCenter", active=True):
-    return obj(name, r if r is not None else FILL, [text(s, size, color, align)], active=active)
+def label(name, s, size, color=INK, r=None, align="MiddleCenter", active=True, display=False):
+    return obj(name, r if r is not None else FILL, [text(s, size, color, align, display)], active=active)
 
 
-def button(name, path, r, color, glyph=None, glyph_size=40, glyph_color=INK, children=None, active=True):
+def icon(name, sprite, r, color=WHITE, active=True):
+    return obj(name, r, [image(color, False, "ui/icons/" + sprite)], active=active)
+
+
+def pressable(path):
+    return {"type": "Button", "targetGraphic": path, "colors": {"pressedColor": "#D0D0D0", "fadeDuration": 0.05}}
+
+
+def round_button(name, path, r, sprite=None, glyph=None, color=WHITE, children=None, active=True):
+    size = r["sizeDelta"][0]
     kids = []
-    if glyph is not None:
-        kids.append(label("icon", glyph, glyph_size, glyph_color))
+    if sprite:
+        kids.append(icon("icon", sprite, rect(0, 2, size * 0.66, size * 0.66)))
+    if glyph:
+        kids.append(label("icon", glyph, int(size * 0.45), WHITE, display=True))
     kids += children or []
-    return obj(name, r, [image(color), {"type": "Button", "targetGraphic": path,
-                                        "colors": {"pressedColor": "#D9D9D9", "fadeDuration": 0.05}}],
-               kids, active)
+    return obj(name, r, [image(color, True, "ui/button_round"), pressable(path)], kids, active)
 
 
-def toggle(name, path, r, glyph_on, glyph_off, active=True):
-    # The check graphic shows while on; the plain icon below it while off.
-    return obj(name, r, [image(CHIP), {"type": "Toggle", "targetGraphic": path, "graphic": path + "/on"}], [
-        obj("off", FILL, [image("#00000000", False)], [label("icon", glyph_off, 38)]),
-        obj("on", FILL, [image(CHIP, False)], [label("icon", glyph_on, 38, INK_SOFT)]),
+def wide_button(name, path, r, caption, size=34, color=WHITE, caption_color=WHITE, children=None, x=0):
+    kids = [label("t", caption, size, caption_color, rect(x, 3, r["sizeDelta"][0], r["sizeDelta"][1]), display=True)]
+    kids += children or []
+    return obj(name, r, [image(color, True, "ui/button", True), pressable(path)], kids)
+
+
+def quiet_button(name, path, r, caption, size=26):
+    return obj(name, r, [image(LIGHT, True, "ui/bar_bg", True), pressable(path)], [label("t", caption, size, INK_SOFT)])
+
+
+def toggle(name, path, r, off_sprite, on_sprite, active=True):
+    # The check graphic (on) covers the plain icon (off) while the toggle is on.
+    size = r["sizeDelta"][0]
+    ir = rect(0, 2, size * 0.66, size * 0.66)
+    return obj(name, r, [image("#A9B4C6", True, "ui/button_round"),
+                         {"type": "Toggle", "targetGraphic": path, "graphic": path + "/on"}], [
+        icon("off", off_sprite, ir),
+        obj("on", FILL, [image("#A9B4C6", False, "ui/button_round")], [icon("icon", on_sprite, ir)]),
     ], active)
 
 
-def star(name, r, active=True, sprite=STAR):
-    return obj(name, r, [image("#FFFFFF", False, sprite)], None, active)
+def star(name, r, grey=False, active=True):
+    return obj(name, r, [image(WHITE, False, "ui/icons/star_grey" if grey else "ui/icons/star_full")], active=active)
 
 
-def overlay(name, panel_h, children, active=False):
+def overlay(name, w, h, children, active=False):
     return obj(name, FILL, [image(DIM)], [
-        obj("panel", rect(0, 0, 540, panel_h), [image(PAPER)], children)], active)
+        obj("panel", rect(0, 0, w, h), [image(WHITE, True, "ui/panel", True)], children)], active)
 
 
 def write(rel, data):
@@ -97,119 +123,114 @@ def write(rel, data):
 
 
 def game_view():
-    V = "UIGameView"
     hud = [
-        button("btnHome", "HUD/btnHome", rect(56, -56, 80, 80, 0, 1), CHIP, "⌂", 44),
-        button("btnRetry1", "HUD/btnRetry1", rect(148, -56, 80, 80, 0, 1), CHIP, "↻", 42),
-        label("txtLevelName1", "Level 1", 34, INK, rect(-25, -56, 200, 44, 0.5, 1)),
+        round_button("btnHome", "HUD/btnHome", rect(58, -58, 84, 84, 0, 1), "home"),
+        round_button("btnRetry1", "HUD/btnRetry1", rect(150, -58, 84, 84, 0, 1), "retry"),
+        label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
         # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
-        obj("inkBar", rect(-30, -122, 280, 26, 0.5, 1), [image("#00000000", False)], [
-            obj("processBg3", rect(0, 0, 280, 26, 0, 0.5, 0, 0.5), [image("#E6E1D6", False)]),
-            obj("processFg", rect(0, 0, 280, 28.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False)]),
-            obj("processBg1", rect(0, 0, 104, 26, 0, 0.5, 0, 0.5), [image("#00000000", False)],
-                [obj("tick", rect(0, 0, 3, 34, 1, 0.5, 1, 0.5), [image(INK_SOFT, False)])]),
-            obj("processBg2", rect(0, 0, 182, 26, 0, 0.5, 0, 0.5), [image("#00000000", False)],
-                [obj("tick", rect(0, 0, 3, 34, 1, 0.5, 1, 0.5), [image(INK_SOFT, False)])]),
-            label("txtPenValue", "100%", 18, INK, rect(0, 0, 80, 26)),
+        obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
+            obj("processBg3", rect(0, 0, 280, 30, 0, 0.5, 0, 0.5), [image(WHITE, False, "ui/bar_bg", True)]),
+            obj("processFg", rect(0, 0, 280, 32.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False, "ui/bar_fill", True)]),
+            obj("processBg1", rect(0, 0, 112, 30, 0, 0.5, 0, 0.5), None,
+                [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
+            obj("processBg2", rect(0, 0, 196, 30, 0, 0.5, 0, 0.5), None,
+                [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
+            label("txtPenValue", "100%", 20, INK, rect(96, 1, 80, 26), display=True),
         ]),
-        obj("gamestarSlots", rect(180, -122, 110, 36, 0.5, 1), None, [
-            star("0", rect(-34, 0, 34, 34), sprite=STAR_SLOT), star("1", rect(0, 0, 34, 34), sprite=STAR_SLOT),
-            star("2", rect(34, 0, 34, 34), sprite=STAR_SLOT)]),
-        obj("gamestars", rect(180, -122, 110, 36, 0.5, 1), None, [
-            star("0", rect(-34, 0, 34, 34)), star("1", rect(0, 0, 34, 34)), star("2", rect(34, 0, 34, 34))]),
-        obj("coins", rect(-178, -56, 120, 56, 1, 1), [image(CHIP, False)], [
-            label("coin", "●", 30, GOLD, rect(22, 0, 30, 40, 0, 0.5)),
-            label("txtMoneyCount", "0", 28, INK, rect(12, 0, 80, 40, 0.5, 0.5)),
+        obj("gamestarSlots", rect(176, -114, 120, 40, 0.5, 1), None, [
+            star("0", rect(-38, 0, 38, 38), True), star("1", rect(0, 0, 38, 38), True),
+            star("2", rect(38, 0, 38, 38), True)]),
+        obj("gamestars", rect(176, -114, 120, 40, 0.5, 1), None, [
+            star("0", rect(-38, 0, 38, 38)), star("1", rect(0, 0, 38, 38)), star("2", rect(38, 0, 38, 38))]),
+        obj("coins", rect(-170, -58, 128, 58, 1, 1), [image(WHITE, False, "ui/panel", True)], [
+            icon("coin", "coin", rect(26, 0, 40, 40, 0, 0.5)),
+            label("txtMoneyCount", "0", 28, INK, rect(14, 2, 80, 40), display=True),
         ]),
-        obj("txtFlowerCount", rect(84, -122, 80, 36, 0, 1), [text("0/1", 28, PINK, "MiddleLeft")],
-            [label("icon", "✿", 30, PINK, rect(-22, 0, 36, 36, 0, 0.5))]),
-        button("btnSetting", "HUD/btnSetting", rect(-56, -56, 80, 80, 1, 1), CHIP, None, children=[
-            obj("SetOff", FILL, [image("#00000000", False)], [label("g", "⚙", 44, INK)]),
-            obj("SetOn", FILL, [image("#00000000", False)], [label("g", "✕", 38, INK)], False)]),
-        toggle("btnShake", "HUD/btnShake", rect(-56, -150, 72, 72, 1, 1), "≈", "≋", active=False),
-        toggle("btnMute", "HUD/btnMute", rect(-56, -232, 72, 72, 1, 1), "♪", "♪", active=False),
-        button("btnFeel", "HUD/btnFeel", rect(-56, -314, 72, 72, 1, 1), CHIP, "✥", 36, active=False),
+        obj("txtFlowerCount", rect(90, -114, 76, 36, 0, 1), [text("0/1", 26, PINK, "MiddleLeft", True)],
+            [label("icon", "✿", 30, PINK, rect(-20, 0, 36, 36, 0, 0.5))]),
+        round_button("btnSetting", "HUD/btnSetting", rect(-58, -58, 84, 84, 1, 1), children=[
+            icon("SetOff", "settings", rect(0, 2, 56, 56)),
+            icon("SetOn", "close", rect(0, 2, 52, 52), active=False)]),
+        toggle("btnShake", "HUD/btnShake", rect(-58, -152, 76, 76, 1, 1), "vibration", "vibration", active=False),
+        toggle("btnMute", "HUD/btnMute", rect(-58, -236, 76, 76, 1, 1), "sound_on", "sound_off", active=False),
+        round_button("btnFeel", "HUD/btnFeel", rect(-58, -320, 76, 76, 1, 1), glyph="✥", color="#A9B4C6",
+                     active=False),
     ]
-    # The mute toggle: on = muted, shown by a struck-through note.
-    mute = next(o for o in hud if o["name"] == "btnMute")
-    mute["children"][1]["children"].append(label("cross", "╲", 44, PINK))
+    # The vibration toggle: off greys its icon.
+    shake = next(o for o in hud if o["name"] == "btnShake")
+    shake["children"][0]["components"][0]["color"] = "#FFFFFF80"
 
-    # A win star (its first image is the star itself) over an empty slot, and the copy that flies onto it.
-    places = [(-130, 10, 110), (0, 34, 140), (130, 10, 110)]
-    slots = [star("s%d" % i, rect(x, y, size, size), sprite=STAR_SLOT) for i, (x, y, size) in enumerate(places)]
-    star_slots = []
-    for i, (x, y, size) in enumerate(places):
-        star_slots.append(obj(str(i), rect(x, y, size, size), [image("#FFFFFF", False, STAR)], [
-            obj("fly", FILL, [image("#FFFFFF", False, STAR),
-                              {"type": "Animator", "controller": "screens/anims/star_fly.controller",
-                               "updateMode": "UnscaledTime", "enabled": False},
-                              {"type": "IPhoneVibrate"}], active=False)]))
-    win = overlay("winview", 700, [
-        label("title", "Level complete!", 30, INK_SOFT, rect(0, -48, 480, 40, 0.5, 1)),
-        label("txtLevelName", "Level 1", 52, INK, rect(0, -104, 480, 64, 0.5, 1)),
-        obj("slots", rect(0, 120, 460, 160), None, slots),
-        obj("stars", rect(0, 120, 460, 160), None, star_slots),
-        obj("totals", rect(0, -10, 460, 48), None, [
-            label("starIcon", "★", 34, GOLD, rect(-150, 0, 40, 40)),
-            label("txtTotalStar", "0/0", 30, INK, rect(-70, 0, 120, 40)),
-            label("scoreLabel", "Score", 26, INK_SOFT, rect(60, 0, 90, 40)),
-            label("score", "0", 34, INK, rect(150, 0, 90, 40)),
+    places = [(-130, 6, 116), (0, 30, 146), (130, 6, 116)]
+    slots = [star("s%d" % i, rect(x, y, size, size), True) for i, (x, y, size) in enumerate(places)]
+    # A win star: its first image is the star, and a copy flies onto it.
+    win_stars = [obj(str(i), rect(x, y, size, size), [image(WHITE, False, "ui/icons/star_full")], [
+        obj("fly", FILL, [image(WHITE, False, "ui/icons/star_full"),
+                          {"type": "Animator", "controller": "screens/anims/star_fly.controller",
+                           "updateMode": "UnscaledTime", "enabled": False},
+                          {"type": "IPhoneVibrate"}], active=False)])
+        for i, (x, y, size) in enumerate(places)]
+    reward = [
+        icon("play", "video", rect(-132, 2, 52, 52)),
+        label("watch", "Watch for", 26, WHITE, rect(-34, 3, 130, 40), display=True),
+        obj("coinImage", rect(60, 2, 0, 0), [image()], [icon("g", "coin", rect(0, 0, 44, 44))], False),
+        obj("ideaImage", rect(60, 2, 0, 0), [image()], [icon("g", "idea", rect(0, 0, 44, 44))], False),
+        obj("wheelImage", rect(60, 2, 0, 0), [image()], [label("g", "✺", 38, WHITE, rect(0, 0, 44, 44))], False),
+        obj("adImage", rect(60, 2, 48, 48), [image(WHITE, False)], active=False),
+        label("adCoin", "200", 32, WHITE, rect(124, 8, 80, 40), display=True),
+        obj("coinText", rect(124, -20, 0, 0), [image()], [label("t", "coins", 16, WHITE, rect(0, 0, 80, 20))], False),
+        obj("ideaText", rect(124, -20, 0, 0), [image()], [label("t", "ideas", 16, WHITE, rect(0, 0, 80, 20))], False),
+    ]
+    win = overlay("winview", 540, 700, [
+        label("title", "Level complete!", 28, INK_SOFT, rect(0, -50, 480, 40, 0.5, 1), display=True),
+        label("txtLevelName", "Level 1", 54, INK, rect(0, -108, 480, 64, 0.5, 1), display=True),
+        obj("slots", rect(0, 118, 460, 160), None, slots),
+        obj("stars", rect(0, 118, 460, 160), None, win_stars),
+        obj("totals", rect(0, -14, 460, 52), None, [
+            icon("starIcon", "star_full", rect(-160, 0, 40, 40)),
+            label("txtTotalStar", "0/0", 30, INK, rect(-86, 2, 110, 40), display=True),
+            label("scoreLabel", "Score", 24, INK_SOFT, rect(56, 2, 90, 40), display=True),
+            label("score", "0", 34, INK, rect(144, 2, 90, 40), display=True),
         ]),
-        button("btnAds", "winview/panel/btnAds", rect(0, -100, 380, 88), GREEN, None, children=[
-            label("play", "▶", 30, "#FFFFFF", rect(-140, 0, 40, 40)),
-            label("watch", "Watch for", 26, "#FFFFFF", rect(-50, 0, 140, 40)),
-            obj("coinImage", rect(60, 0, 0, 0), [image("#FFFFFF", False)], [label("g", "●", 34, GOLD, rect(0, 0, 40, 40))], False),
-            obj("ideaImage", rect(60, 0, 0, 0), [image("#FFFFFF", False)], [label("g", "✦", 34, "#FFF3B0", rect(0, 0, 40, 40))], False),
-            obj("wheelImage", rect(60, 0, 0, 0), [image("#FFFFFF", False)], [label("g", "✺", 36, "#FFF3B0", rect(0, 0, 40, 40))], False),
-            obj("adImage", rect(60, 0, 48, 48), [image("#FFFFFF", False)], active=False),
-            label("adCoin", "200", 32, "#FFFFFF", rect(124, 0, 80, 40)),
-            obj("coinText", rect(124, -28, 0, 0), [image("#FFFFFF", False)], [label("t", "coins", 16, "#FFFFFF", rect(0, 0, 80, 20))], False),
-            obj("ideaText", rect(124, -28, 0, 0), [image("#FFFFFF", False)], [label("t", "ideas", 16, "#FFFFFF", rect(0, 0, 80, 20))], False),
-        ]),
-        button("btnBack", "winview/panel/btnBack", rect(-215, -236, 96, 96), "#EFEAE0", "☰", 44),
-        button("btnRetry", "winview/panel/btnRetry", rect(-85, -236, 96, 96), "#EFEAE0", "↻", 46),
-        button("btnOK", "winview/panel/btnOK", rect(85, -236, 200, 96), GREEN, None, children=[
-            label("t", "Next ▶", 36, "#FFFFFF")]),
+        wide_button("btnAds", "winview/panel/btnAds", rect(0, -104, 380, 92), "", color="#F2A93B",
+                    children=reward),
+        round_button("btnBack", "winview/panel/btnBack", rect(-215, -238, 96, 96), glyph="☰", color="#A9B4C6"),
+        round_button("btnRetry", "winview/panel/btnRetry", rect(-85, -238, 96, 96), "retry"),
+        wide_button("btnOK", "winview/panel/btnOK", rect(85, -238, 200, 96), "Next", 36, x=-18,
+                    children=[icon("play", "play", rect(56, 2, 44, 44))]),
     ])
-    offer = overlay("winviewAD", 560, [
-        label("title", "Get all three stars!", 36, INK, rect(0, -60, 480, 48, 0.5, 1)),
-        obj("slots", rect(0, 70, 420, 140), None, [
-            star("s0", rect(-120, 0, 110, 110), sprite=STAR_SLOT), star("s1", rect(0, 18, 130, 130), sprite=STAR_SLOT),
-            star("s2", rect(120, 0, 110, 110), sprite=STAR_SLOT)]),
-        obj("adStars", rect(0, 70, 420, 140), None, [
-            star("0", rect(-120, 0, 110, 110)), star("1", rect(0, 18, 130, 130)), star("2", rect(120, 0, 110, 110))]),
-        button("collect", "winviewAD/panel/collect", rect(0, -110, 380, 92), GREEN, None, children=[
-            obj("collectIcon", rect(-130, 0, 56, 56), [image("#00000000", False)], [label("g", "▶", 34, "#FFFFFF")]),
-            label("t", "Watch a video", 30, "#FFFFFF", rect(30, 0, 260, 40)),
-        ]),
-        button("skip", "winviewAD/panel/skip", rect(0, -210, 220, 60), "#F1ECE2", None, children=[
-            label("t", "No, thanks", 26, INK_SOFT)]),
+    offer = overlay("winviewAD", 540, 580, [
+        label("title", "Get all three stars!", 34, INK, rect(0, -64, 480, 48, 0.5, 1), display=True),
+        obj("slots", rect(0, 76, 420, 150), None, [
+            star("s0", rect(-124, 0, 116, 116), True), star("s1", rect(0, 20, 140, 140), True),
+            star("s2", rect(124, 0, 116, 116), True)]),
+        obj("adStars", rect(0, 76, 420, 150), None, [
+            star("0", rect(-124, 0, 116, 116)), star("1", rect(0, 20, 140, 140)), star("2", rect(124, 0, 116, 116))]),
+        wide_button("collect", "winviewAD/panel/collect", rect(0, -112, 380, 96), "Watch a video", 30, x=30,
+                    children=[icon("collectIcon", "video", rect(-136, 2, 58, 58))]),
+        quiet_button("skip", "winviewAD/panel/skip", rect(0, -214, 220, 60), "No, thanks"),
     ])
-    nick = overlay("nickNamePanel", 520, [
-        label("title", "Pick a nickname", 36, INK, rect(0, -60, 480, 48, 0.5, 1)),
-        obj("editorName", rect(-40, 40, 340, 72), [image("#F1ECE2"), {"type": "InputField",
-                                                   "textComponent": "nickNamePanel/panel/editorName/Text",
-                                                   "placeholder": "nickNamePanel/panel/editorName/Placeholder",
-                                                   "characterLimit": 16}], [
+    nick = overlay("nickNamePanel", 540, 520, [
+        label("title", "Pick a nickname", 34, INK, rect(0, -62, 480, 48, 0.5, 1), display=True),
+        obj("editorName", rect(-44, 40, 336, 76), [image(WHITE, True, "ui/bar_bg", True), {
+            "type": "InputField", "textComponent": "nickNamePanel/panel/editorName/Text",
+            "placeholder": "nickNamePanel/panel/editorName/Placeholder", "characterLimit": 16}], [
             label("Placeholder", "Your name", 28, INK_SOFT),
             label("Text", "", 30, INK)]),
-        button("randomNameBtn", "nickNamePanel/panel/randomNameBtn", rect(180, 40, 72, 72), "#F1ECE2", "⚄", 44),
-        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -18, 440, 30), active=False),
-        button("nickOKBtn", "nickNamePanel/panel/nickOKBtn", rect(0, -100, 300, 84), GREEN, None, children=[
-            label("t", "OK", 34, "#FFFFFF")]),
-        button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -190, 220, 56), "#F1ECE2", None, children=[
-            label("t", "Not now", 26, INK_SOFT)]),
+        round_button("randomNameBtn", "nickNamePanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
+                     color="#A9B4C6"),
+        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        wide_button("nickOKBtn", "nickNamePanel/panel/nickOKBtn", rect(0, -104, 300, 88), "OK"),
+        quiet_button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -196, 220, 58), "Not now"),
     ])
-    challenge = overlay("unlockChallengePanel", 460, [
-        label("title", "Challenges unlocked!", 36, INK, rect(0, -70, 480, 48, 0.5, 1)),
+    challenge = overlay("unlockChallengePanel", 540, 460, [
+        label("title", "Challenges unlocked!", 34, INK, rect(0, -72, 480, 48, 0.5, 1), display=True),
         label("body", "Basketball and ice puzzles\nare waiting for you.", 26, INK_SOFT, rect(0, 30, 460, 90)),
-        button("goPlayChallenge", "unlockChallengePanel/panel/goPlayChallenge", rect(0, -90, 300, 84), GREEN,
-               None, children=[label("t", "Play", 34, "#FFFFFF")]),
-        button("closeBtn", "unlockChallengePanel/panel/closeBtn", rect(-40, -40, 64, 64, 1, 1, 0.5, 0.5),
-               "#F1ECE2", "✕", 34, INK_SOFT),
+        wide_button("goPlayChallenge", "unlockChallengePanel/panel/goPlayChallenge", rect(0, -96, 300, 88), "Play"),
+        obj("closeBtn", rect(-44, -44, 64, 64, 1, 1), [image(WHITE, True, "ui/icons/close"),
+                                                      pressable("unlockChallengePanel/panel/closeBtn")]),
     ])
 
-    root = obj(V, FILL, [
+    return obj("UIGameView", FILL, [
         {"type": "Canvas", "sortingOrder": 10},
         {"type": "UIGameView",
          "txtLevelName1": "HUD/txtLevelName1", "txtMoneyCount": "HUD/coins/txtMoneyCount",
@@ -240,13 +261,12 @@ def game_view():
          "unlockChallengePanel": "unlockChallengePanel", "closeBtn": "unlockChallengePanel/panel/closeBtn",
          "goPlayChallenge": "unlockChallengePanel/panel/goPlayChallenge"},
     ], [obj("HUD", FILL, None, hud), win, offer, nick, challenge])
-    return root
 
 
 def black():
     return obj("UIBlack", FILL, [
         {"type": "Canvas", "sortingOrder": 100},
-        image("#101522"),
+        image("#1B1F2A"),
         {"type": "Animator", "controller": "screens/anims/black.controller", "updateMode": "UnscaledTime"},
         {"type": "UIBlack"},
     ], active=False)
@@ -255,9 +275,10 @@ def black():
 def push():
     return obj("UIPush", FILL, [{"type": "Canvas", "sortingOrder": 20},
                                 {"type": "UIPush", "CloseCate": "panel/CloseCate", "Buy": "panel/Buy"}], [
-        obj("panel", rect(0, 0, 480, 360), [image(PAPER)], [
-            button("Buy", "panel/Buy", rect(0, -60, 260, 80), GREEN, None, children=[label("t", "Get", 32, "#FFFFFF")]),
-            button("CloseCate", "panel/CloseCate", rect(-40, -40, 64, 64, 1, 1), "#F1ECE2", "✕", 34, INK_SOFT)])],
+        obj("panel", rect(0, 0, 480, 360), [image(WHITE, True, "ui/panel", True)], [
+            wide_button("Buy", "panel/Buy", rect(0, -60, 260, 84), "Get"),
+            obj("CloseCate", rect(-44, -44, 64, 64, 1, 1), [image(WHITE, True, "ui/icons/close"),
+                                                           pressable("panel/CloseCate")])])],
         active=False)
 
 
@@ -270,21 +291,19 @@ def ui_root():
 
 
 def anims():
-    black_clip = {"length": 0.6, "curves": [
+    write("anims/black.anim", {"length": 0.6, "curves": [
         {"type": "Image", "property": "color.a", "interp": "smooth",
-         "keys": [[0, 0], [0.25, 1], [0.35, 1], [0.6, 0]]},
-        {"type": "Image", "property": "raycastTarget", "interp": "step", "keys": [[0, 1]]}],
-        "events": [{"time": 0.3, "function": "OnBlack"}, {"time": 0.6, "function": "OnComlpete"}]}
-    write("anims/black.anim", black_clip)
+         "keys": [[0, 0], [0.25, 1], [0.35, 1], [0.6, 0]]}],
+        "events": [{"time": 0.3, "function": "OnBlack"}, {"time": 0.6, "function": "OnComlpete"}]})
     write("anims/black.controller", {"layers": [{"states": [{"name": "Cover", "clip": "screens/anims/black.anim"}]}]})
-    fly = {"length": 0.45, "curves": [
+    write("anims/star_fly.anim", {"length": 0.45, "curves": [
         {"type": "Transform", "property": "localScale.x", "interp": "smooth", "keys": [[0, 2.4], [0.3, 0.9], [0.45, 1]]},
         {"type": "Transform", "property": "localScale.y", "interp": "smooth", "keys": [[0, 2.4], [0.3, 0.9], [0.45, 1]]},
         {"type": "Transform", "property": "localEulerAngles.z", "interp": "smooth", "keys": [[0, -40], [0.3, 0]]}],
         # The star lands in its slot: its jingle and a buzz.
-        "events": [{"time": 0.3, "function": "Vibrate"}]}
-    write("anims/star_fly.anim", fly)
-    write("anims/star_fly.controller", {"layers": [{"states": [{"name": "Fly", "clip": "screens/anims/star_fly.anim"}]}]})
+        "events": [{"time": 0.3, "function": "Vibrate"}]})
+    write("anims/star_fly.controller",
+          {"layers": [{"states": [{"name": "Fly", "clip": "screens/anims/star_fly.anim"}]}]})
 
 
 if __name__ == "__main__":

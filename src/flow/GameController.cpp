@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "services/AdmobManager.h"
 #include "services/NotificationManager.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
@@ -68,6 +69,10 @@ void GameController::SetCurrStar(int star) {
 
 void GameController::Awake() {
   Engine::Current()->targetFrameRate = TargetFrameRate;
+  AdmobManager::checkAdSwitch = [] {
+    GameController* c = Instance.get();
+    return !c || c->CheckFunSwitch(EFunctionSwitch::eAd);
+  };
   GameLevelMgr = std::make_unique<ib::GameLevelMgr>();
   Instance = this;
   // Level loads run on the controller and end with it.
@@ -208,16 +213,20 @@ void GameController::OnInkChanged(int ink) {
 }
 
 void GameController::PlayAds(int type, std::function<void()> complete, int level) {
-  auto& hooks = GameHooks::Get();
-  if (type == 0) {
-    if (hooks.adGameOver) hooks.adGameOver();
+  AdmobManager* ads = AdmobManager::Instance;
+  if (!ads) {
+    Log::Info("GameController.PlayAds: no ad manager in this scene");
     return;
   }
-  if (!hooks.adWatchRewarded) return;
-  hooks.adWatchRewarded([complete = std::move(complete), type, level] {
+  if (type == 0) {
+    ads->GameOver();
+    return;
+  }
+  ads->rewardAction = [complete = std::move(complete), type, level] {
     if (complete) complete();
     if (auto& send = GameHooks::Get().logSendAd) send(type, level);
-  });
+  };
+  ads->UserOptToWatchAd();
 }
 
 void GameController::Push(std::function<void()> callback) {

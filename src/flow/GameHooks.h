@@ -41,10 +41,7 @@ struct GameHooks {
   /// Starts the remote switch request (the answer replaces the controller's switch record).
   std::function<void()> requestSwitchData;
 
-  // Ads.
-  std::function<void()> adGameOver;  ///< AdmobManager.GameOver: the interstitial
-  /// AdmobManager: set the reward action, then UserOptToWatchAd.
-  std::function<void(std::function<void()>)> adWatchRewarded;
+  // Ad records.
   std::function<void(int, int)> logSendAd;  ///< GameLog.SendAd(kind, level number)
 
   // Gameplay log of level attempts.

@@ -18,6 +18,7 @@
 #include "platform/Sprite.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
+#include "services/AdmobManager.h"
 #include "services/GameSound.h"
 #include "services/PhoneVibrate.h"
 #include "ui/Evaluation.h"
@@ -312,11 +313,7 @@ void UIGameView::OnClickHome() {
 
 namespace {
 
-bool VideoReady() {
-  // The ad manager answers once it is in the scene; until then a rewarded
-  // video can be played exactly when something serves it.
-  return static_cast<bool>(GameHooks::Get().adWatchRewarded);
-}
+bool VideoReady() { return AdmobManager::Instance && AdmobManager::Instance->CheckVideaLoaded(); }
 
 bool AdSwitchOn(GameController* c) { return c && c->CheckFunSwitch(GameController::EFunctionSwitch::eAd); }
 

@@ -6,6 +6,7 @@
 #include "challenge/LevelType.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
+#include "services/AdmobManager.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
@@ -41,6 +42,16 @@ void UIMgr::OnStart() {
     Absent("UIBlack");
   // Rating prompt, settings, wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
+}
+
+void UIMgr::Awake() {
+  AdmobManager::setShowBannerLayout = [self = Ref<UIMgr>(this)] {
+    if (self) self->SetShowBannerLayout();
+  };
+}
+
+void UIMgr::OnDestroy() {
+  if (AdmobManager::setShowBannerLayout) AdmobManager::setShowBannerLayout = nullptr;
 }
 
 void UIMgr::SetAdLayout() {

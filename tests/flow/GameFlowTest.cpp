@@ -8,6 +8,7 @@
 #include "platform/ImageIO.h"
 #include "platform/Log.h"
 #include "ui/Screens.h"
+#include "ui/StandInAds.h"
 
 namespace ib::test {
 namespace {
@@ -269,27 +270,27 @@ TEST_F(GameFlow, PlainInterstitialsNeverRunTheActionAndRewardsRunItBeforeTheReco
   auto config = MakeConfig({1});
   config->startLogoLevel = -1;
   std::vector<std::string> events;
-  std::function<void()> reward;
-  GameHooks::Get().adGameOver = [&] { events.push_back("interstitial"); };
-  GameHooks::Get().adWatchRewarded = [&](std::function<void()> r) {
-    events.push_back("video");
-    reward = std::move(r);
-  };
+  StandInAds ads;
+  GameController* c = MakeController(config);
+  ads.Start(*engine_);
+  AdmobManager::gameLogAdOpen = [&] { events.push_back("interstitial"); };
   GameHooks::Get().logSendAd = [&](int type, int level) {
     events.push_back("record " + std::to_string(type) + " " + std::to_string(level));
   };
-  GameController* c = MakeController(config);
-  events.clear();
   c->PlayAds(
       0, [&] { events.push_back("action"); }, -1);
   EXPECT_EQ(events, std::vector<std::string>{"interstitial"});
+  UITestDriver ui(*engine_);
+  Frames(20);
+  EXPECT_TRUE(ui.Click("AdInterstitial/Card/Close"));
 
   c->PlayAds(
       4, [&] { events.push_back("action"); }, 3);
-  EXPECT_EQ(events.size(), 2u);  // nothing until the reward is earned
-  ASSERT_TRUE(reward);
-  reward();
-  EXPECT_EQ(events, (std::vector<std::string>{"interstitial", "video", "action", "record 4 3"}));
+  Frames(30);
+  EXPECT_EQ(events.size(), 1u) << "nothing until the reward is earned";
+  StandInAds::Watch(*engine_, StandInAds::kVideoSeconds);
+  EXPECT_EQ(events, (std::vector<std::string>{"interstitial", "action", "record 4 3"}));
+  AdmobManager::gameLogAdOpen = nullptr;
 }
 
 TEST_F(GameFlow, FunctionSwitchesReadTheirOwnFieldAndUnknownKindsAreOff) {

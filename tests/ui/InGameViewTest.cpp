@@ -134,5 +134,13 @@ TEST_F(InGameView, RetryAndHomeRecordTheirEventAndChangeTheLevelOnlyBehindTheCov
   }
 }
 
+TEST_F(InGameView, AReturningPlayerWithoutATitleScreenGoesOnWithTheFirstLevelStillToWin) {
+  PlayerPrefs::SetInt("level_0_0", 2);
+  Start(3);  // a highest won level at the title screen's threshold
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
+  EXPECT_TRUE(view->gameObject()->activeSelf());
+  EXPECT_EQ(view->txtLevelName1->text, "Level 2");
+}
+
 }  // namespace
 }  // namespace ib::test

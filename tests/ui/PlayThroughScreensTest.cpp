@@ -8,6 +8,8 @@
 #include "flow/GameApp.h"
 #include "flow/LevelBodies.h"
 #include "flow/LevelRunner.h"
+#include "platform/AppInfo.h"
+#include "platform/AssetBundles.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 
@@ -47,6 +49,10 @@ class PlayThroughScreens : public GameWorld {
 TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   engine_.reset();
   engine_ = std::make_unique<Engine>();
+  // The game as it ships: resources from the built bundles.
+  AppInfo::SetStreamingAssetsPath(IB_STREAMING_DIR);
+  AppInfo::SetPackagePath(std::string(IB_STREAMING_DIR) + "/inkbridge.pkg");
+  AssetBundleManager::ResetMain();
   GameOptions o;
   o.headless = true;
   o.dataDir = Path("data");

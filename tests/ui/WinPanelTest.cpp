@@ -6,8 +6,10 @@
 #include <map>
 
 #include "ScreensFixture.h"
+#include "StandInAds.h"
 #include "data/PrefKeys.h"
 #include "platform/Animator.h"
+#include "ui/UIPush.h"
 #include "ui/Welfare.h"
 
 namespace ib::test {
@@ -23,10 +25,9 @@ class WinPanel : public ScreensFixture {
     Welfare::Reset();
     ScreensFixture::TearDown();
   }
-  /// Rewarded videos are served; each request is kept until the test finishes or closes it.
-  void ServeVideos() {
-    GameHooks::Get().adWatchRewarded = [this](std::function<void()> reward) { videos.push_back(std::move(reward)); };
-  }
+  /// The stand-in network serves videos (or, with `fail`, fails every load).
+  void ServeVideos(bool fail = false) { ads.Start(*engine_, fail); }
+  bool VideoOpen() { return UITestDriver(*engine_).IsVisible("AdNetwork/AdVideo"); }
   /// A win of the current level as the girl's meeting reports it.
   void Win(int stars) {
     view->SetOldStarValue(DataMgr::GetLevelStar(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex()));
@@ -34,7 +35,7 @@ class WinPanel : public ScreensFixture {
     c->Win();
     view->ShowWin();
   }
-  std::vector<std::function<void()>> videos;
+  StandInAds ads;
 };
 
 TEST_F(WinPanel, EarlierStarsTurnGreyAndNewOnesFly) {
@@ -93,8 +94,7 @@ TEST_F(WinPanel, TheThreeStarOfferOpensOnlyBelowThreeWithAVideoAndTheAdSwitch) {
   Start();
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.stars << " stars, video " << k.video << ", switch " << k.adSwitch);
-    GameHooks::Get().adWatchRewarded = nullptr;
-    if (k.video) ServeVideos();
+    ServeVideos(!k.video);
     c->switchData().ad = k.adSwitch ? 1 : 0;
     view->Show(true, "Level 1", ELEVELTYPE::COMMON_LEVEL);
     view->winviewAD->SetActive(false);
@@ -117,10 +117,11 @@ TEST_F(WinPanel, CollectingTheThreeStarsNeedsTheWholeVideo) {
   Win(2);
   UntilUncovered();
   ASSERT_TRUE(driver.Click("winviewAD/panel/collect"));
-  ASSERT_EQ(videos.size(), 1u);
+  Frames(2);
+  ASSERT_TRUE(VideoOpen());
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 2) << "nothing before the video ends";
   EXPECT_TRUE(view->winviewAD->activeSelf());
-  videos[0]();
+  StandInAds::Watch(*engine_, StandInAds::kVideoSeconds + 0.2f);
   EXPECT_EQ(DataMgr::GetLevelStar(0, 0), 3);
   EXPECT_EQ(c->CurrStar(), 3);
   EXPECT_FALSE(view->winviewAD->activeSelf());
@@ -132,6 +133,11 @@ TEST_F(WinPanel, CollectingTheThreeStarsNeedsTheWholeVideo) {
   Frames(2);
   Win(1);
   UntilUncovered();
+  ASSERT_TRUE(view->winviewAD->activeSelf());
+  ASSERT_TRUE(driver.Click("winviewAD/panel/collect"));
+  StandInAds::Watch(*engine_, 0.3f);  // closed early
+  EXPECT_EQ(DataMgr::GetLevelStar(0, 1), 1);
+  EXPECT_TRUE(view->winviewAD->activeSelf());
   ASSERT_TRUE(driver.Click("winviewAD/panel/skip"));
   EXPECT_EQ(DataMgr::GetLevelStar(0, 1), 1);
   EXPECT_TRUE(view->winview->activeSelf());
@@ -156,17 +162,20 @@ TEST_F(WinPanel, TheVideoRewardIsPaidOnceAndOnlyForAWatchedVideo) {
 
   // Closed early: the reward action never runs, and the offer stays used up.
   ASSERT_TRUE(driver.Click("winview/panel/btnAds"));
-  ASSERT_EQ(videos.size(), 1u);
+  Frames(2);
+  ASSERT_TRUE(VideoOpen());
   EXPECT_FALSE(driver.IsInteractable("winview/panel/btnAds"));
+  StandInAds::Watch(*engine_, 0.3f);
   EXPECT_EQ(DataMgr::GetCoin(), coins);
+  EXPECT_FALSE(driver.IsInteractable("winview/panel/btnAds"));
 
-  // A watched video of a new offer pays once, however often the network reports it.
+  // A watched video of a new offer pays once.
+  Frames(12);  // the next video loads
   view->ShowAds();
   ASSERT_TRUE(driver.Click("winview/panel/btnAds"));
-  ASSERT_EQ(videos.size(), 2u);
-  videos[1]();
-  videos[1]();
+  StandInAds::Watch(*engine_, StandInAds::kVideoSeconds + 0.2f);
   EXPECT_EQ(DataMgr::GetCoin(), coins + 150);
+  EXPECT_FALSE(view->curGetWelFale) << "given, and gone";
   EXPECT_EQ(view->txtMoneyCount->text, std::to_string(coins + 150));
 }
 
@@ -323,6 +332,47 @@ TEST_F(WinPanel, TheChallengeUnlockIsCheckedFromTheHighestLevelAndKeptOnceStored
   PlayerPrefs::SetInt(UIGameView::isLockChallgeLevelKey, 1);
   config->SpecialLevelConfig.unLockChallgeLevel = 99;
   EXPECT_TRUE(UIGameView::CheckUnlockChallengeLevel());
+}
+
+TEST_F(WinPanel, AListedLevelBringsAnInterstitialOnceTheIntervalHasPassedWithTheAdSwitchOn) {
+  Start(3);
+  config->pushes = {Push{0, 1, true}, Push{0, 2, false}};
+  config->ShowAdInterval = 30;
+  ServeVideos();
+  Seconds(40);  // a game clock past the interval, so that a last ad can lie behind it
+  int interstitials = 0;
+  AdmobManager::gameLogAdOpen = [&] { ++interstitials; };
+  UITestDriver driver(*engine_);
+  struct Case {
+    int level;
+    bool adSwitch;
+    float sinceLastAd;  // seconds of game time; < 0: none shown yet this run
+    bool shown;
+  } cases[] = {
+      {1, true, -1, true},   {1, true, 10, false}, {1, true, 31, true},
+      {1, false, -1, false}, {2, true, -1, false},  // listed without an ad
+      {0, true, -1, false},                         // not listed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << k.level << ", switch " << k.adSwitch << ", " << k.sinceLastAd);
+    c->switchData().ad = k.adSwitch ? 1 : 0;
+    DataMgr::LastShowAd = k.sinceLastAd < 0 ? -1 : Time::time() - k.sinceLastAd;
+    AdmobManager* admob = AdmobManager::Instance;
+    ASSERT_TRUE(admob);
+    if (!admob->interstitial || !admob->interstitial->IsLoaded()) admob->RequestInterstitial();
+    Frames(10);
+    interstitials = 0;
+    c->EnterLevel(0, k.level, true);
+    WaitForLevel(c);
+    Frames(2);
+    EXPECT_EQ(interstitials, k.shown ? 1 : 0);
+    EXPECT_FALSE(ui->push->gameObject()->activeSelf()) << "the offer screen is not left open";
+    if (interstitials) {
+      Frames(20);
+      EXPECT_TRUE(driver.Click("AdInterstitial/Card/Close"));
+    }
+  }
+  AdmobManager::gameLogAdOpen = nullptr;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ bool HasExtension(const std::string& path) {
 }  // namespace
 
 void Resources::SetByteSource(ByteSource source) { S().source = std::move(source); }
+const Resources::ByteSource& Resources::byteSource() { return S().source; }
 void Resources::SetRoot(const std::string& folder) { S().root = folder; }
 const std::string& Resources::root() { return S().root; }
 

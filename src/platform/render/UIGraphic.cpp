@@ -30,8 +30,11 @@ const std::vector<std::pair<std::string, TextAnchor>> kAnchors = {
 static RegisterComponent<Image> kImageReg("Image", [](auto& f) {
   GraphicFields(f);
   f.Field("sprite", &Image::sprite);
-  f.Enum("type", &Image::type,
-         {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}, {"Sliced", Image::Type::Sliced}});
+  // "type" names the component in files, so files write the image's type as "imageType".
+  const std::vector<std::pair<std::string, Image::Type>> types = {
+      {"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}, {"Sliced", Image::Type::Sliced}};
+  f.Enum("type", &Image::type, types);
+  f.Enum("imageType", &Image::type, types);
   f.Field("preserveAspect", &Image::preserveAspect);
   f.Enum("fillMethod", &Image::fillMethod,
          {{"Horizontal", Image::FillMethod::Horizontal},

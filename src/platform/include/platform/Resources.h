@@ -24,6 +24,8 @@ class Resources {
 
   /// Where bytes come from. Default: files under the folder set by SetRoot.
   static void SetByteSource(ByteSource source);
+  /// The source set by SetByteSource (empty for the default).
+  static const ByteSource& byteSource();
   /// The source folder used by the default byte source (the game's assets/).
   static void SetRoot(const std::string& folder);
   static const std::string& root();
