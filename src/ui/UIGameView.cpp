@@ -413,6 +413,7 @@ void UIGameView::ShowRealWin() {
     UIBlack::Run([self] {
       if (self) SetShown(self->nickNamePanel.get(), true);
     });
+    Ui(kCancel);
   }
   if (CheckUnlockChallengeLevel() && !PlayerPrefs::HasKey(isLockChallgeLevelKey)) {
     if (ui && ui->ChallengeView) {
