@@ -303,6 +303,7 @@ bool ExpandSoundFiles(const std::string& assetsDir, const std::string& cacheDir,
   bool ok = true;
   std::string work;
   std::error_code ec;
+  std::set<std::string> used;  // cache files of this pass
   for (const std::string& rel : files) {
     if (!EndsWith(rel, ".sox")) {
       kept.push_back(rel);
@@ -323,6 +324,7 @@ bool ExpandSoundFiles(const std::string& assetsDir, const std::string& cacheDir,
     char key[17];
     std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(Fnv(kRenderVersion + text)));
     std::string cached = cacheDir + "/" + key + ".ogg", bytes;
+    used.insert(std::string(key) + ".ogg");
     if (!ReadAll(cached, &bytes)) {
       if (work.empty()) {
         std::string tmpl = (fs::temp_directory_path() / "inkbridge-sounds-XXXXXX").string();
@@ -347,6 +349,10 @@ bool ExpandSoundFiles(const std::string& assetsDir, const std::string& cacheDir,
     kept.push_back(stem + ".ogg");
   }
   if (!work.empty()) fs::remove_all(work, ec);
+  // Renders of sounds that changed or went away are dropped.
+  if (ok)
+    for (auto it = fs::directory_iterator(cacheDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      if (it->path().extension() == ".ogg" && !used.count(it->path().filename().string())) fs::remove(it->path(), ec);
   std::sort(kept.begin(), kept.end());
   files = std::move(kept);
   return ok;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -308,6 +309,48 @@ TEST_F(PackedAssets, SvgArtShipsAsSpritesDrawnAtTwiceItsSize) {
     WriteFile(a + "/" + c.file, c.bytes);
     EXPECT_NE(Pack(a, d / "out"), 0) << c.file;
     EXPECT_NE(ReadFile(dir_ / "pack.log").find(c.named), std::string::npos) << ReadFile(dir_ / "pack.log");
+  }
+}
+
+TEST_F(PackedAssets, SoundTextShipsAsOggAndBrokenSoundsFailThePackByLine) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is needed (Debian: sox, libsox-fmt-all)";
+  WriteFile(assets_ + "/sounds/chime.sox", "# two notes\nvoice\nnotes 0.1 sine : C5 E5 -\nmix pad 0 0.2 reverb 20\n");
+  WriteFile(assets_ + "/sounds/tune.sox", "loop\nvoice\nnotes 0.25 pluck : C4 . G4 -\nvoice\nsynth 1 sine C3\n");
+  ASSERT_EQ(Pack(assets_, out_), 0) << ReadFile(dir_ / "pack.log");
+  AssetBundleManager m(out_);
+  ASSERT_TRUE(m.Initialize());
+  EXPECT_FALSE(m.LoadAsset("level_resources.assetbundle", "sounds/chime.sox")) << "the source stays behind";
+  for (auto [name, seconds] : {std::pair{"chime", 0.5}, std::pair{"tune", 1.0}}) {
+    auto bytes = m.LoadAsset("level_resources.assetbundle", std::string("sounds/") + name + ".ogg");
+    ASSERT_TRUE(bytes) << name;
+    EXPECT_EQ(bytes->substr(0, 4), "OggS") << name;
+    std::string file = dir_ / (std::string(name) + ".ogg");
+    WriteFile(file, *bytes);
+    FILE* p = ::popen(("sox --i -D '" + file + "'").c_str(), "r");
+    double d = 0;
+    ASSERT_EQ(std::fscanf(p, "%lf", &d), 1);
+    ::pclose(p);
+    EXPECT_NEAR(d, seconds, 0.01) << name << ": notes, rests and holds add up; a loop keeps its length";
+  }
+
+  struct Case {
+    const char* text;
+    const char* named;
+  } cases[] = {{"voice\nnotes 0.1 sine : C5 H4\n", "line 2: 'H4' is not a note"},
+               {"notes 0.1 sine : C5\n", "line 1: a voice starts with the line 'voice'"},
+               {"level -20\nvoice\nsynth 0.1 sine 440\n", "line 1: level"},
+               {"voice\nsynth 0.1 sine 440 wobble\n", "sox failed"},
+               {"voice\nsynth 0.1 sine 440 vol 0\n", "silent"},
+               {"# nothing\n", "no voice"}};
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string a = d / "assets";
+    fs::copy(assets_, a, fs::copy_options::recursive);
+    WriteFile(a + "/sounds/bad.sox", c.text);
+    EXPECT_NE(Pack(a, d / "out"), 0) << c.text;
+    std::string log = ReadFile(dir_ / "pack.log");
+    EXPECT_NE(log.find("sounds/bad.sox"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.named), std::string::npos) << log;
   }
 }
 
