@@ -76,7 +76,12 @@ void BM_InLevelViewFrame(benchmark::State& state) {
     return;
   }
   g.DrawHint();
-  for (auto _ : state) g.Frame();
+  // The run goes on for seconds of game time and the boy wins: keep the view a level's view.
+  GameObject* panel = g.Controller()->uimgr->gameView->winview.get();
+  for (auto _ : state) {
+    g.Frame();
+    if (panel && panel->activeSelf()) panel->SetActive(false);
+  }
   Report(state);
 }
 BENCHMARK(BM_InLevelViewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,6 +4,7 @@
 // Sections: registration · Graphic · Image · Text
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Sprite.h"
@@ -136,6 +137,20 @@ void EmitQuad(const UIDrawContext& ctx, Rect r, Rect uv, Color c, const std::sha
   ctx.out->Triangles(v, {0, 1, 2, 0, 2, 3}, tex);
 }
 
+// The colour of texture pixels [x0, x1) x [y0, y1) (from the bottom) when
+// they are all the same and opaque; none otherwise or when the area is empty.
+std::optional<Color> UniformOpaque(const Texture2D& t, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, t.width()), y1 = std::min(y1, t.height());
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  Color first = t.GetPixel(x0, y0);
+  if (first.a < 1) return std::nullopt;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (!(t.GetPixel(x, y) == first)) return std::nullopt;
+  return first;
+}
+
 // Nine quads: corners at the border's size (shrunk evenly when the rectangle
 // is smaller than the borders), edges stretched along, the middle both ways.
 void EmitSliced(const UIDrawContext& ctx, Rect r, const Sprite& s, Color c) {
@@ -154,10 +169,20 @@ void EmitSliced(const UIDrawContext& ctx, Rect r, const Sprite& s, Color c) {
   float xs[4] = {r.x, r.x + l, r.xMax() - rt, r.xMax()}, ys[4] = {r.y, r.y + b, r.yMax() - t, r.yMax()};
   float us[4] = {uv.x, uv.x + s.borderLeft / tw, uv.xMax() - s.borderRight / tw, uv.xMax()};
   float vs[4] = {uv.y, uv.y + s.borderBottom / th, uv.yMax() - s.borderTop / th, uv.yMax()};
+  // A plain opaque middle (panels, buttons) is filled flat: the same colour
+  // without sampling the texture for every pixel of a large rectangle.
+  std::optional<Color> middle =
+      UniformOpaque(*s.texture, static_cast<int>(s.rect.x + s.borderLeft), static_cast<int>(s.rect.y + s.borderBottom),
+                    static_cast<int>(s.rect.xMax() - s.borderRight), static_cast<int>(s.rect.yMax() - s.borderTop));
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      EmitQuad(ctx, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
-               {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}, c, s.texture);
+    for (int i = 0; i < 3; ++i) {
+      Rect q{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      Rect quv{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
+      if (i == 1 && j == 1 && middle)
+        EmitQuad(ctx, q, quv, {c.r * middle->r, c.g * middle->g, c.b * middle->b, c.a}, nullptr);
+      else
+        EmitQuad(ctx, q, quv, c, s.texture);
+    }
 }
 
 // A point on the edge of the square [-1, 1]^2 in direction `a` (radians).

@@ -89,6 +89,33 @@ TEST_F(UIDrawTest, SlicedImageKeepsItsBorderAndNativeSizeFollowsPixelsPerUnit) {
   }
 }
 
+TEST_F(UIDrawTest, ASlicedMiddleIsTintedAndAMixedOneStillShowsItsPicture) {
+  // The middle of a plain frame is filled flat; a middle with a picture is still sampled.
+  auto plain = std::make_shared<Texture2D>(8, 8, kGreen), mixed = std::make_shared<Texture2D>(8, 8, kGreen);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) plain->SetPixel(x, y, kBlue), mixed->SetPixel(x, y, x < 4 ? kBlue : kYellow);
+  struct Case {
+    std::shared_ptr<Texture2D> tex;
+    Color tint, left, right;  // the middle's left and right quarters
+  } cases[] = {{plain, Color::white(), kBlue, kBlue},
+               {plain, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.5f, 1}, {0, 0, 0.5f, 1}},
+               {mixed, Color::white(), kBlue, kYellow}};
+  for (const Case& k : cases) {
+    k.tex->filter = Texture2D::Filter::Point;
+    auto s = Sprite::Create(k.tex, {0.5f, 0.5f}, 100);
+    s->borderLeft = s->borderBottom = s->borderRight = s->borderTop = 2;
+    GameObject* box = Box("sliced", canvasGo, {0, 0}, {200, 100});  // x 220..420
+    Image* im = box->AddComponent<Image>();
+    im->sprite = s;
+    im->type = Image::Type::Sliced;
+    im->color = k.tint;
+    const PixelImage& img = Draw();
+    EXPECT_TRUE(PixelIs(img, 260, 568, k.left));
+    EXPECT_TRUE(PixelIs(img, 380, 568, k.right));
+    engine.DestroyImmediate(box);
+  }
+}
+
 TEST_F(UIDrawTest, SpriteImageKeepsItsOrientationAndAspect) {
   // Left half green, right half yellow; bottom row blue to show which way is up.
   auto tex = std::make_shared<Texture2D>(4, 2, kGreen);
