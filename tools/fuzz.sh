@@ -26,10 +26,13 @@ fi
 cc=${cxx/clang++/clang}
 
 san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The instrumented libraries leave the sanitizer and coverage hooks to the
+# fuzz executable that loads them: undefined symbols are allowed there.
 cmake -S . -B "$build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DIB_FUZZ=ON -DIB_TESTS=OFF -DIB_BENCH=OFF \
   -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san" >/dev/null || exit 1
+  -DCMAKE_SHARED_LINKER_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san" \
+  -DCMAKE_SHARED_LINKER_FLAGS_RELWITHDEBINFO="-Wl,-z,undefs" >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target fuzz || exit 1
 
 # Seeds: the files of assets/ that each reader takes, input scripts made from
