@@ -122,6 +122,35 @@ def write(rel, data):
         f.write("\n")
 
 
+def hint_button():
+    """The hint button in the bottom-left corner (over ground in most levels, above a banner), its three
+    faces as a badge, and the warning finger."""
+    H = "HUD/hint"
+
+    # Badges sit on the button, so a disabled button greys them too: they keep to kit sprites.
+    def badge(name, sprite, count=None, active=True):
+        kids = [icon(sprite, sprite, rect(-22 if count else 0, 0, 32, 32))]
+        if count:
+            kids.append(label(count, "0", 20, INK, rect(14, 1, 44, 26), display=True))
+        return obj(name, rect(32, -30, 80 if count else 56, 34), [image(WHITE, False, "ui/panel", True)], kids, active)
+
+    btn = obj("btn", rect(0, 0, 88, 88), [image(WHITE, True, "ui/button_round"), pressable(H + "/btn")], [
+        icon("hint", "hint", rect(0, 4, 58, 58)),
+        badge("state2", "idea", "HintNum"),
+        badge("state1", "video", active=False),
+        badge("state3", "coin", "HintCoin", active=False),
+    ])
+    finger = icon("finger", "finger", rect(84, 0, 60, 60), active=False)
+    # Until the coin shop exists, a press without ideas, video or coins says so and takes nothing.
+    note = obj("noCharge", rect(30, 0, 250, 64, 1, 0.5, 0, 0.5), [image(WHITE, False, "ui/panel", True)],
+               [label("t", "Not enough coins:\ncoin shop coming soon", 20, INK)], active=False)
+    return obj("hint", rect(60, 170, 96, 96, 0, 0), [
+        {"type": "HintMgr", "Hint": H + "/btn", "HintNum": H + "/btn/state2/HintNum",
+         "HintCoin": H + "/btn/state3/HintCoin", "state1": H + "/btn/state1", "state2": H + "/btn/state2",
+         "state3": H + "/btn/state3", "finger": H + "/finger", "icon": H + "/btn/hint", "noCharge": H + "/noCharge"},
+    ], [btn, finger, note])
+
+
 def game_view():
     hud = [
         round_button("btnHome", "HUD/btnHome", rect(58, -58, 84, 84, 0, 1), "home"),
@@ -155,6 +184,7 @@ def game_view():
         toggle("btnMute", "HUD/btnMute", rect(-58, -236, 76, 76, 1, 1), "sound_on", "sound_off", active=False),
         round_button("btnFeel", "HUD/btnFeel", rect(-58, -320, 76, 76, 1, 1), glyph="✥", color="#A9B4C6",
                      active=False),
+        hint_button(),
     ]
     # The vibration toggle: off greys its icon.
     shake = next(o for o in hud if o["name"] == "btnShake")
@@ -235,7 +265,7 @@ def game_view():
         {"type": "UIGameView",
          "txtLevelName1": "HUD/txtLevelName1", "txtMoneyCount": "HUD/coins/txtMoneyCount",
          "txtFlowerCount": "HUD/txtFlowerCount", "btnRetry1": "HUD/btnRetry1", "btnHome": "HUD/btnHome",
-         "btnSetting": "HUD/btnSetting", "SetOn": "HUD/btnSetting/SetOn", "SetOff": "HUD/btnSetting/SetOff",
+         "btnSetting": "HUD/btnSetting", "hintMgr": "HUD/hint", "SetOn": "HUD/btnSetting/SetOn", "SetOff": "HUD/btnSetting/SetOff",
          "btnShake": "HUD/btnShake", "btnMute": "HUD/btnMute", "muteImage": "HUD/btnMute/off",
          "btnFeel": "HUD/btnFeel",
          "processBg3": "HUD/inkBar/processBg3", "processBg1": "HUD/inkBar/processBg1",

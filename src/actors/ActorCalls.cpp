@@ -4,6 +4,7 @@
 #include "flow/GameHooks.h"
 #include "flow/Level.h"
 #include "platform/Engine.h"
+#include "ui/HintMgr.h"
 
 namespace ib {
 
@@ -27,7 +28,7 @@ bool LevelEnded() {
 void RestartLevel(const std::string& reason) {
   GameHooks::SetStageData(Time::time(), reason);
   if (GameController* gc = GameController::Instance.get()) gc->EnterCurrentLevel(true);
-  if (auto& h = GameHooks::Get().hintLoseLevel) h();
+  if (HintMgr* hint = HintMgr::Current()) hint->LoseLevel();
 }
 
 }  // namespace actors

@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "services/AdmobManager.h"
 #include "services/NotificationManager.h"
+#include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
 
@@ -145,7 +146,7 @@ void GameController::ShowStart() {
   if (hooks.startViewShow) hooks.startViewShow(true);
   if (hooks.startViewSetCurrentChalLevel)
     hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
-  if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+  if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
 }
 
 void GameController::ShowNickName() {
@@ -155,7 +156,7 @@ void GameController::ShowNickName() {
   if (hooks.nameSettingShow) hooks.nameSettingShow();
   if (hooks.startViewSetCurrentChalLevel)
     hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
-  if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+  if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
 }
 
 void GameController::ShowAdjust(int beforview) {

@@ -9,8 +9,6 @@
 
 namespace ib {
 
-class Level;
-
 /// One table per process; the flow reads it on every call, so a module may
 /// install or clear a hook at any time (tests clear all of them).
 struct GameHooks {
@@ -26,11 +24,7 @@ struct GameHooks {
   // Reward box of the in-level view.
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
 
-  // Hints and background.
-  std::function<void()> hintResetWarnParam;    ///< HintMgr.ResetWarnParam
-  std::function<void(bool)> hintOnStopShake;   ///< HintMgr.OnStopShake
-  std::function<void()> hintEnterLevel;        ///< HintMgr.EnterLevel
-  std::function<void()> hintLoseLevel;         ///< HintMgr.LoseLevel: a loss that reloads the level
+  // Level background.
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
   // Rank client, analytics, remote switches.
@@ -51,10 +45,6 @@ struct GameHooks {
   /// Told of every stage event besides the log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
 
-  // Guide steps of a level (its guide items).
-  std::function<bool(const Level*)> guideIsRunning;  ///< a guide step is in progress
-  std::function<bool(const Level*)> guideTipsOver;   ///< no guide step still has tips to show
-  std::function<void(Level*)> guideLevelBegin;       ///< level-begin guide items end (OnOverTrigger)
 
   // Tables.
   std::function<void()> tablesUnloadAll;  ///< TableDatabase.UnLoadAll

@@ -18,6 +18,7 @@
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
+#include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
 
 namespace ib {
@@ -66,7 +67,7 @@ void GameLevelMgr::EnterNextLevel() {
       auto& hooks = GameHooks::Get();
       if (hooks.logoShow) hooks.logoShow(true);
       if (UIGameView* view = GameView()) view->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
-      if (hooks.hintResetWarnParam) hooks.hintResetWarnParam();
+      if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
       return;
     }
     ++currentChapIndex;
@@ -134,7 +135,7 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
   if (c && DataMgr::CheckShowAdByInv() && c->switchData().ad == 1) c->Push(nullptr);
   if (blogEnter) GameHooks::SetStageData(Time::time(), "ENTER");
   auto& hooks = GameHooks::Get();
-  if (hooks.hintEnterLevel) hooks.hintEnterLevel();
+  if (HintMgr* hint = HintMgr::Current()) hint->EnterLevel();
   if (hooks.levelBgEnterLevel) hooks.levelBgEnterLevel(0);
   GameHooks::LogEnterLevel();
 
@@ -159,12 +160,12 @@ void GameLevelMgr::StartPlaying() {
     l->StartPlay();
   }
   if (!TestScene())
-    if (auto& h = GameHooks::Get().hintOnStopShake) h(true);
+    if (HintMgr* hint = HintMgr::Current()) hint->OnStopShake(true);
 }
 
 void GameLevelMgr::Win() {
   auto& hooks = GameHooks::Get();
-  if (hooks.hintOnStopShake) hooks.hintOnStopShake(true);
+  if (HintMgr* hint = HintMgr::Current()) hint->OnStopShake(true);
   if (level)
     for (Story* s : level->gameObject()->GetComponentsInChildren<Story>()) s->Win();
   if (TestScene()) return;

@@ -16,6 +16,7 @@
 #include "platform/Tween.h"
 #include "platform/UISelectable.h"
 #include "services/GameSound.h"
+#include "ui/GuideItem.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 
@@ -31,6 +32,7 @@ RegisterComponent<Level> reg("Level", [](auto& f) {
   f.Field("nextBtn", &Level::nextBtn);
   f.Field("onClickBtn", &Level::onClickBtn);
   f.Field("timeLine", &Level::timeLine);
+  f.Field("guideItem", &Level::guideItem);
   f.Method("EndAnimation", &Level::EndAnimation);
   f.Method("onSkipStory", &Level::onSkipStory);
   f.Method("onAddStorySpeed", &Level::onAddStorySpeed);
@@ -113,7 +115,8 @@ void Level::Start() {
 void Level::StartPlay() {
   _gameEnd = false;
   BoliBroke();
-  if (auto& h = GameHooks::Get().guideLevelBegin) h(this);
+  for (auto& g : guideItem)
+    if (g && g->isLevelBeginTrigger) g->OnOverTrigger();
 }
 
 void Level::PlayBoyAnimation(EAnimation a) {
@@ -220,13 +223,15 @@ void Level::EndAnimation() {
 }
 
 bool Level::CheckGuideing() const {
-  auto& h = GameHooks::Get().guideIsRunning;
-  return h ? h(this) : false;
+  for (auto& g : guideItem)
+    if (g && g->bTrigger && !g->bTriggerOver) return true;
+  return false;
 }
 
 bool Level::CheckGuideTipsOver() const {
-  auto& h = GameHooks::Get().guideTipsOver;
-  return h ? h(this) : true;
+  for (auto& g : guideItem)
+    if (g && !g->CheckTipsOver()) return false;
+  return true;
 }
 
 void Level::onSkipStory() {

@@ -5,6 +5,7 @@
 // machines and the sounds. Also carries the level's ink thresholds.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "actors/Animations.h"
 #include "platform/Engine.h"
@@ -13,6 +14,7 @@ namespace ib {
 
 class Animator;
 class Ball;
+class GuideItem;
 class Button;
 class Player;
 class Rigidbody2D;
@@ -30,9 +32,10 @@ class Level : public Component {
   int ink2 = 60;   ///< remaining ink above which 3 stars are earned
   int ink3 = 100;  ///< the ink budget; a win scores ink3 minus the used ink
   std::string levelName;
-  Ref<Button> nextBtn;             ///< story "skip" button
-  Ref<Button> onClickBtn;          ///< story tap area that speeds it up
-  Ref<PlayableDirector> timeLine;  ///< the story's cut-scene
+  Ref<Button> nextBtn;                    ///< story "skip" button
+  Ref<Button> onClickBtn;                 ///< story tap area that speeds it up
+  Ref<PlayableDirector> timeLine;         ///< the story's cut-scene
+  std::vector<Ref<GuideItem>> guideItem;  ///< the level's tutorial tips
 
   // Found or counted at start.
   int flowerNeeds = 0;

@@ -22,6 +22,7 @@
 #include "services/GameSound.h"
 #include "services/PhoneVibrate.h"
 #include "ui/Evaluation.h"
+#include "ui/HintMgr.h"
 #include "ui/UIBlack.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
@@ -48,6 +49,7 @@ RegisterComponent<UIGameView> reg("UIGameView", [](auto& f) {
   f.Field("btnRetry1", &UIGameView::btnRetry1);
   f.Field("btnHome", &UIGameView::btnHome);
   f.Field("btnSetting", &UIGameView::btnSetting);
+  f.Field("hintMgr", &UIGameView::hintMgr);
   f.Field("SetOn", &UIGameView::SetOn);
   f.Field("SetOff", &UIGameView::SetOff);
   f.Field("btnShake", &UIGameView::btnShake);
@@ -191,7 +193,10 @@ void UIGameView::Show(bool isShow, const std::string& titleStr, ELEVELTYPE eleve
   if (GameSound* s = GameSound::Instance()) s->LowerBGMSound(false);
 }
 
-void UIGameView::UpdateMoney() { SetText(txtMoneyCount, std::to_string(DataMgr::GetCoin())); }
+void UIGameView::UpdateMoney() {
+  SetText(txtMoneyCount, std::to_string(DataMgr::GetCoin()));
+  if (hintMgr) hintMgr->UpdateDate();
+}
 
 int UIGameView::UpdateProcessBar(int ink) {
   if (_eleveltype != ELEVELTYPE::COMMON_LEVEL) return 1;
@@ -276,6 +281,7 @@ void UIGameView::OnClickRetry() {
     return;
   }
   GameHooks::SetStageData(Time::time(), "RETRY");
+  if (hintMgr) hintMgr->ResetLevel();
   Time::SetTimeScale(1);
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->EnterCurrentLevel(true);
@@ -305,7 +311,7 @@ void UIGameView::OnClickHome() {
     PlayOn(c);
   });
   GameHooks::SetStageData(Time::time(), "BACKHOME");
-  if (auto& reset = GameHooks::Get().hintResetWarnParam) reset();
+  if (hintMgr) hintMgr->ResetWarnParam();
   Ui(kCancel);
 }
 

@@ -32,7 +32,7 @@ class UIGameView : public Component {
   Ref<Button> btnRetry1;
   Ref<Button> btnHome;
   Ref<Button> btnSetting;
-  Ref<HintMgr> hintMgr;  ///< not in this build yet
+  Ref<HintMgr> hintMgr;
   Ref<StarlRwardBoxLogo> starBox;
   Ref<LevelRwardBoxLogo> levelBox;
   // Settings drawer.

@@ -21,7 +21,7 @@ namespace ib {
 namespace {
 
 const char* kIcons[] = {"coin",      "idea",      "star_full", "star_grey", "retry", "home",  "settings", "sound_on",
-                        "sound_off", "vibration", "hint",      "play",      "lock",  "close", "video"};
+                        "sound_off", "vibration", "hint",      "play",      "lock",  "close", "video",    "finger"};
 
 struct KitSprite {
   std::string name;
