@@ -1320,6 +1320,102 @@ def story5(name="story5", chap=0, top=-2.0, grounds=None, picture=None, gift_to=
     return prefab
 
 
+# ---- Tutorial tips ---------------------------------------------------------------
+# The guides of the first levels, added to the prefabs the makers above give.
+# Tips sit on the level's own canvas in the band under the HUD, never over the
+# middle of play; each shows only while the level is the player's current one.
+
+TIP_INK, TIP_PAPER = "#33415C", "#FFFBF2"
+CANVAS_W, CANVAS_H = 640, 1136  # the screens' reference size; the camera shows 20 units tall
+FILL_RECT = {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+
+
+def canvas_point(x, y):
+    """A world point as canvas units from the screen's centre."""
+    return x * CANVAS_H / 20, y * CANVAS_H / 20
+
+
+def finger_anim(a, b):
+    """A finger that draws from a to b (world points) and lifts, every 2.4 seconds."""
+    (ax, ay), (bx, by) = canvas_point(*a), canvas_point(*b)
+    return {"length": 2.4, "loop": True, "curves": [
+        {"type": "RectTransform", "property": "anchoredPosition.x", "interp": "linear",
+         "keys": keys((0, ax), (0.4, ax), (1.8, bx), (2.4, bx))},
+        {"type": "RectTransform", "property": "anchoredPosition.y", "interp": "linear",
+         "keys": keys((0, ay), (0.4, ay), (1.8, by), (2.4, by))},
+        {"type": "Image", "property": "color.a", "interp": "smooth",
+         "keys": keys((0, 0), (0.3, 1), (1.9, 1), (2.3, 0))}]}
+
+
+def tip(name, text, finger=None, y=-290):
+    """One tip: a group that fades as a whole, with a panel in the band under the HUD and maybe a
+    finger drawing from finger[0] to finger[1]."""
+    lines = text.count("\n") + 1
+    panel = {"name": "panel", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 0.5],
+                                       "anchoredPosition": [0, y], "sizeDelta": [560, 44 + 42 * lines]},
+             "components": [{"type": "Image", "color": TIP_INK, "raycastTarget": False}],
+             "children": [
+                 {"name": "paper", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-8, -8]},
+                  "components": [{"type": "Image", "color": TIP_PAPER, "raycastTarget": False}]},
+                 {"name": "text", "rect": FILL_RECT,
+                  "components": [{"type": "Text", "text": text, "fontSize": 30, "color": TIP_INK,
+                                  "alignment": "MiddleCenter", "raycastTarget": False}]}]}
+    kids = [panel]
+    if finger:
+        anim = "levels/guides/%s.anim" % name
+        write_json("guides/%s.anim" % name, finger_anim(*finger))
+        write_json("guides/%s.controller" % name, {"layers": [{"states": [{"name": "Draw", "clip": anim}]}]})
+        kids.append({"name": "finger", "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+                                                "pivot": [0.12, 0.58], "sizeDelta": [80, 80]},
+                     "components": [{"type": "Image", "sprite": "ui/icons/finger", "color": "#FFFFFF",
+                                     "raycastTarget": False},
+                                    {"type": "Animator", "controller": "levels/guides/%s.controller" % name,
+                                     "updateMode": "UnscaledTime"}]})
+    return {"name": name, "rect": FILL_RECT,
+            "components": [{"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": False}], "children": kids}
+
+
+def guide(tips, begin, pause=False, region=None, delay=0.0):
+    """The guide object with its tips, and for a region guide the trigger area (x0, y0, x1, y1) that the
+    boy starts it in."""
+    g = {"name": "guide", "components": [
+        {"type": "Canvas", "sortingOrder": 6},
+        {"type": "GuideItem", "isLevelBeginTrigger": begin, "guidePause": pause, "bFirst": True,
+         "delayGuideTime": delay, "tipsShowTime": 0.3, "TipsCanvasGroup": ["guide/" + t["name"] for t in tips]}],
+         "children": tips}
+    out = [g]
+    if region:
+        x0, y0, x1, y1 = region
+        out.append({"name": "guideRegion", "tag": "Trigger", "position": [r((x0 + x1) / 2), r((y0 + y1) / 2), 0],
+                    "components": [{"type": "BoxCollider2D", "isTrigger": True, "size": [r(x1 - x0), r(y1 - y0)]},
+                                   {"type": "GuideRegion", "GuideItem": "guide"}]})
+    return out
+
+
+def guides():
+    """(chapter, asset name) -> the level's guide objects."""
+    return {
+        (0, "level0"): guide([tip("draw", "Draw a line for him to walk on", finger=((-1.95, -2.6), (1.9, -2.6)))],
+                             begin=True),
+        (0, "level1"): guide([tip("ink", "Every line uses ink.\nThe bar up top shows what is left."),
+                              tip("stars", "Less ink, more stars!\nTap, then draw")], begin=True),
+        (0, "level4"): guide([tip("flower", "He must pick every flower\nbefore he meets her")], begin=True),
+        # He reaches the cliff with nothing to stop him: play waits while the tips explain.
+        (0, "level7"): guide([tip("edge", "Careful, a cliff!\nHe turns round at walls"),
+                              tip("wall", "Draw a wall in front of him now")],
+                             begin=False, pause=True, region=(2.05, -2.0, 2.5, 0.0)),
+        (1, "level100"): guide([tip("deadly", "Spikes and live wires are deadly:\nkeep him off them")], begin=True),
+    }
+
+
+def add_guides(c, name, prefab):
+    objs = guides().get((c, name))
+    if not objs:
+        return
+    prefab["children"] += objs
+    prefab["components"][0]["guideItem"] = ["guide"]
+
+
 def write_json(rel, data, indent=1):
     with open(os.path.join(HERE, rel), "w") as f:
         json.dump(data, f, indent=indent)
@@ -1328,11 +1424,13 @@ def write_json(rel, data, indent=1):
 
 def main():
     draw_sprites()
+    os.makedirs(os.path.join(HERE, "guides"), exist_ok=True)
     write_json("chapter0/story5.prefab", story5())
     for c in sorted({c for c, _ in LEVELS}):
         os.makedirs(os.path.join(HERE, "chapter%d" % c), exist_ok=True)
     for (c, name), make_level in LEVELS.items():
         prefab, strokes = make_level()
+        add_guides(c, name, prefab)
         write_json("chapter%d/%s.prefab" % (c, name), prefab)
         if strokes is None:
             continue  # a story

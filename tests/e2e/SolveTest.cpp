@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "platform/Prefs.h"
 
 namespace {
 
@@ -34,9 +35,14 @@ struct GameRun {
   std::string log;         // the game's log
 };
 
-GameRun Play(int chap, int level, const std::string& extra = "") {
+GameRun Play(int chap, int level, const std::string& extra = "", int ideas = 0) {
   ib::test::TempDir tmp("inkbridge-e2e");
   fs::path dir = tmp.path();
+  if (ideas > 0) {  // a player who has ideas to spend
+    ib::PlayerPrefs::Open((dir / "prefs.db").string());
+    ib::PlayerPrefs::SetInt("idea", ideas);
+    ib::PlayerPrefs::Close();
+  }
   std::string cmd = std::string(IB_BINARY_DIR) + "/app/inkbridge --headless --play " + std::to_string(chap) + " " +
                     std::to_string(level) + " --data-dir " + dir.string() + " " + extra + " 2>" +
                     (dir / "stderr.txt").string();
@@ -61,11 +67,11 @@ GameRun Play(int chap, int level, const std::string& extra = "") {
 }
 
 /// Plays a level with touches from `script` (the runner's script format, world units).
-GameRun PlayScript(int chap, int level, const std::string& script) {
+GameRun PlayScript(int chap, int level, const std::string& script, int ideas = 0) {
   ib::test::TempDir tmp("inkbridge-e2e-script");
   std::string file = tmp / "script.txt";
   std::ofstream(file) << script;
-  return Play(chap, level, "--input " + file);
+  return Play(chap, level, "--input " + file, ideas);
 }
 
 using Stroke = std::vector<std::pair<float, float>>;
@@ -288,6 +294,32 @@ TEST(LevelCheck, EveryStoryEndsByItselfOrWhenSkipped) {
     GameRun skipped = PlayScript(l.chap, l.level, "30 down 0 0\n31 up 0 0\n45 down 3.7 8.9\n46 up 3.7 8.9\n");
     EXPECT_EQ(skipped.result.value("result", ""), "WIN") << l.name << ": " << skipped.out;
     EXPECT_LT(skipped.result.value("frames", 1000), 90) << l.name;
+  }
+}
+
+// The hint taken as a player takes it: one idea spent on the hint button (in
+// the bottom-left corner), then a short stroke across the line it shows,
+// which turns the whole hint into the player's lines.
+TEST(LevelCheck, EveryLevelIsWonByTheHintTakenThroughTheButton) {
+  std::ifstream f(std::string(IB_SOURCE_DIR) + "/assets/config/gameconfig_ab0.json");
+  Json config = Json::parse(f, nullptr, false);
+  std::vector<std::string> selfPlaying;
+  for (const Json& p : config["prompt"]["LevelsPath"]) selfPlaying.push_back(fs::path(p.get<std::string>()).stem());
+  for (const LevelRef& l : Levels(false)) {
+    if (std::find(selfPlaying.begin(), selfPlaying.end(), l.name) != selfPlaying.end()) continue;  // no button
+    auto hint = ReadHint(l.name);
+    ASSERT_FALSE(hint.empty() || hint[0].size() < 2) << l.name;
+    // Across the middle segment of the first stroke, at right angles to it.
+    auto [ax, ay] = hint[0][hint[0].size() / 2 - 1];
+    auto [bx, by] = hint[0][hint[0].size() / 2];
+    float len = std::hypot(bx - ax, by - ay), mx = (ax + bx) / 2, my = (ay + by) / 2;
+    float nx = -(by - ay) / len * 0.3f, ny = (bx - ax) / len * 0.3f;
+    std::ostringstream script;
+    script << "2 screen down 60 170\n3 screen up 60 170\n"
+           << "20 down " << mx - nx << " " << my - ny << "\n21 move " << mx << " " << my << "\n22 move " << mx + nx
+           << " " << my + ny << "\n23 up " << mx + nx << " " << my + ny << "\n";
+    GameRun r = PlayScript(l.chap, l.level, script.str(), 1);
+    EXPECT_EQ(r.result.value("result", ""), "WIN") << l.name << ": " << r.result.dump();
   }
 }
 
