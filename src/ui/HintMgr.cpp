@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/UI.h"
 #include "services/AdmobManager.h"
+#include "services/GameSound.h"
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
@@ -181,7 +182,8 @@ void HintMgr::ShowNoCharge() {
 }
 
 void HintMgr::OnClickHint() {
-  // The click sound and the press record come with the sound player and the gameplay log.
+  // The press is logged once the gameplay log is there.
+  if (GameSound* sound = GameSound::Instance()) sound->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
   GameController* c = Controller();
   if (DataMgr::GetIdea() >= 1 || _isFree) {
     DataMgr::MinusIdea(1, ItemNode::CONSUME_TYPE::IDEA);  // a free level without ideas takes nothing

@@ -299,7 +299,9 @@ TEST(LevelCheck, EveryStoryEndsByItselfOrWhenSkipped) {
 
 // The hint taken as a player takes it: one idea spent on the hint button (in
 // the bottom-left corner), then a short stroke across the line it shows,
-// which turns the whole hint into the player's lines.
+// which turns the whole hint into the player's lines. The stroke goes where
+// it can be drawn: across the middle of the first hint stroke, else nearer
+// its start, where the player's own line would begin.
 TEST(LevelCheck, EveryLevelIsWonByTheHintTakenThroughTheButton) {
   std::ifstream f(std::string(IB_SOURCE_DIR) + "/assets/config/gameconfig_ab0.json");
   Json config = Json::parse(f, nullptr, false);
@@ -308,18 +310,27 @@ TEST(LevelCheck, EveryLevelIsWonByTheHintTakenThroughTheButton) {
   for (const LevelRef& l : Levels(false)) {
     if (std::find(selfPlaying.begin(), selfPlaying.end(), l.name) != selfPlaying.end()) continue;  // no button
     auto hint = ReadHint(l.name);
-    ASSERT_FALSE(hint.empty() || hint[0].size() < 2) << l.name;
-    // Across the middle segment of the first stroke, at right angles to it.
-    auto [ax, ay] = hint[0][hint[0].size() / 2 - 1];
-    auto [bx, by] = hint[0][hint[0].size() / 2];
-    float len = std::hypot(bx - ax, by - ay), mx = (ax + bx) / 2, my = (ay + by) / 2;
-    float nx = -(by - ay) / len * 0.3f, ny = (bx - ax) / len * 0.3f;
-    std::ostringstream script;
-    script << "2 screen down 60 170\n3 screen up 60 170\n"
-           << "20 down " << mx - nx << " " << my - ny << "\n21 move " << mx << " " << my << "\n22 move " << mx + nx
-           << " " << my + ny << "\n23 up " << mx + nx << " " << my + ny << "\n";
-    GameRun r = PlayScript(l.chap, l.level, script.str(), 1);
-    EXPECT_EQ(r.result.value("result", ""), "WIN") << l.name << ": " << r.result.dump();
+    ASSERT_FALSE(hint.empty() || hint[0].size() < 3) << l.name;
+    const Stroke& s = hint[0];
+    std::optional<GameRun> drawn;
+    for (size_t at : {s.size() / 2, size_t{2}, size_t{1}}) {
+      // At right angles to the segment that ends at point `at`, 0.3 long.
+      auto [ax, ay] = s[at - 1];
+      auto [bx, by] = s[at];
+      float len = std::hypot(bx - ax, by - ay), mx = (ax + bx) / 2, my = (ay + by) / 2;
+      float nx = -(by - ay) / len * 0.15f, ny = (bx - ax) / len * 0.15f;
+      std::ostringstream script;
+      script << "2 screen down 60 170\n3 screen up 60 170\n"
+             << "20 down " << mx - nx << " " << my - ny << "\n21 move " << mx << " " << my << "\n22 move " << mx + nx
+             << " " << my + ny << "\n23 up " << mx + nx << " " << my + ny << "\n";
+      GameRun r = PlayScript(l.chap, l.level, script.str(), 1);
+      if (r.result.is_object() && r.result.value("ink", 0) > 0) {
+        drawn = r;
+        break;
+      }
+    }
+    ASSERT_TRUE(drawn) << l.name << ": no stroke across the hint could be drawn";
+    EXPECT_EQ(drawn->result.value("result", ""), "WIN") << l.name << ": " << drawn->result.dump();
   }
 }
 
