@@ -1325,7 +1325,7 @@ def story5(name="story5", chap=0, top=-2.0, grounds=None, picture=None, gift_to=
 # Tips sit on the level's own canvas in the band under the HUD, never over the
 # middle of play; each shows only while the level is the player's current one.
 
-TIP_INK, TIP_PAPER = "#33415C", "#FFFBF2"
+TIP_INK = "#3A3F4B"  # the UI kit's outline and text colour
 CANVAS_W, CANVAS_H = 640, 1136  # the screens' reference size; the camera shows 20 units tall
 FILL_RECT = {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
 
@@ -1353,10 +1353,9 @@ def tip(name, text, finger=None, y=-290):
     lines = text.count("\n") + 1
     panel = {"name": "panel", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 0.5],
                                        "anchoredPosition": [0, y], "sizeDelta": [560, 44 + 42 * lines]},
-             "components": [{"type": "Image", "color": TIP_INK, "raycastTarget": False}],
+             "components": [{"type": "Image", "sprite": "ui/panel", "imageType": "Sliced", "color": "#FFFFFF",
+                             "raycastTarget": False}],
              "children": [
-                 {"name": "paper", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-8, -8]},
-                  "components": [{"type": "Image", "color": TIP_PAPER, "raycastTarget": False}]},
                  {"name": "text", "rect": FILL_RECT,
                   "components": [{"type": "Text", "text": text, "fontSize": 30, "color": TIP_INK,
                                   "alignment": "MiddleCenter", "raycastTarget": False}]}]}

@@ -185,6 +185,8 @@ void HintMgr::OnClickHint() {
   // The press is logged once the gameplay log is there.
   if (GameSound* sound = GameSound::Instance()) sound->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
   GameController* c = Controller();
+  // A video may have loaded since the faces were drawn.
+  hintState = GetHintState();
   if (DataMgr::GetIdea() >= 1 || _isFree) {
     DataMgr::MinusIdea(1, ItemNode::CONSUME_TYPE::IDEA);  // a free level without ideas takes nothing
     ShowHint();
