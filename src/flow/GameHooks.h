@@ -45,7 +45,6 @@ struct GameHooks {
   /// Told of every stage event besides the log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
 
-
   // Tables.
   std::function<void()> tablesUnloadAll;  ///< TableDatabase.UnLoadAll
 
