@@ -4,6 +4,7 @@
 #include "flow/GameHooks.h"
 #include "flow/Level.h"
 #include "platform/Engine.h"
+#include "services/GameLog.h"
 #include "ui/HintMgr.h"
 
 namespace ib {
@@ -26,7 +27,7 @@ bool LevelEnded() {
 }
 
 void RestartLevel(const std::string& reason) {
-  GameHooks::SetStageData(Time::time(), reason);
+  if (auto log = GameLog::ParseFinishLog(reason)) GameLog::SetStageData(Time::time(), *log);
   if (GameController* gc = GameController::Instance.get()) gc->EnterCurrentLevel(true);
   if (HintMgr* hint = HintMgr::Current()) hint->LoseLevel();
 }

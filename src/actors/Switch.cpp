@@ -15,6 +15,7 @@
 #include "platform/Tween.h"
 #include "services/PhoneVibrate.h"
 #include "ui/UIGameView.h"
+#include "services/GameLog.h"
 
 namespace ib {
 
@@ -73,7 +74,7 @@ void Switch::Meet(Collider2D* other) {
     PlayGirlAnim(EAnimation_GIRL::Happy, false);
     level->PlayBoyAnimation(EAnimation::Happy);
     PhoneVibrate::Vibrate();
-    GameHooks::SetStageData(Time::time(), "WIN");
+    GameLog::SetStageData(Time::time(), StageNode::FinishLog::WIN);
     Tweens::DelayedCall(kMeetingDelay, [] {
       GameController* gc = GameController::Instance.get();
       if (!gc) return;

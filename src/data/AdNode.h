@@ -16,6 +16,8 @@ struct AdNode {
     WHEEL = 6,
     RWARDBOX = 7
   };
+  ADWELFARE adWelfare = ADWELFARE::NONE;
+  int32_t level = 0;
 };
 
 }  // namespace ib

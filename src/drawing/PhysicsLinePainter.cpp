@@ -27,6 +27,7 @@
 #include "platform/Sprite.h"
 #include "platform/UIEventSystem.h"
 #include "services/GameSound.h"
+#include "services/GameLog.h"
 
 namespace ib {
 
@@ -379,7 +380,7 @@ void PhysicsLinePainter::EndPainting() {
 Rigidbody2D* PhysicsLinePainter::GetHeadRigidbody() const { return line ? line->GetComponent<Rigidbody2D>() : nullptr; }
 
 float PhysicsLinePainter::CalculateMass(float length) const {
-  // GameLog.SetLineData(length) is recorded here once the gameplay log exists.
+  GameLog::SetLineData(length);
   return GetPromptLenth(length);
 }
 
@@ -602,7 +603,7 @@ void PhysicsLinePainter::CheckFinishCreatePrompt() {
       if (!lr->enabled() && lr->name().find("SubLine") != std::string::npos) lr->SetEnabled(true);
     }
   }
-  // GameLog.HintCreate() records the use once the gameplay log exists.
+  GameLog::HintCreate();
   promtWaitCollide = false;
 }
 

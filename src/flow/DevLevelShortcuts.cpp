@@ -5,6 +5,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "services/GameLog.h"
 
 namespace ib {
 
@@ -17,7 +18,7 @@ void DevLevelShortcuts::Update() {
   if (!c || !c->GameLevelMgr) return;
   if (Input::GetKeyDown(Key::R)) {
     Log::Info("dev: retry");
-    GameHooks::SetStageData(Time::time(), "RETRY");
+    GameLog::SetStageData(Time::time(), StageNode::FinishLog::RETRY);
     c->EnterCurrentLevel(true);
   } else if (Input::GetKeyDown(Key::N)) {
     Log::Info("dev: next level");

@@ -17,6 +17,7 @@
 #include "platform/Render.h"
 #include "platform/Resources.h"
 #include "platform/Settings.h"
+#include "services/EventTracking.h"
 
 namespace ib {
 
@@ -131,6 +132,8 @@ int GameApp::Run() {
     }
     if (engine_.quitRequested()) break;
   }
+  // Records of the run's last moments still go out, as they would when a phone app loses focus.
+  EventTracking::FlushBeforeExit(Settings::GetFloat("uploadOnExitSeconds", 3.0f));
   if (!play) return 0;
   if (runner_->result().empty()) runner_->Finish("TIMEOUT", "FRAMES");
   return runner_->exitCode();

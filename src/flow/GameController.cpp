@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "services/AdmobManager.h"
+#include "services/GameLog.h"
 #include "services/NotificationManager.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
@@ -225,7 +226,7 @@ void GameController::PlayAds(int type, std::function<void()> complete, int level
   }
   ads->rewardAction = [complete = std::move(complete), type, level] {
     if (complete) complete();
-    if (auto& send = GameHooks::Get().logSendAd) send(type, level);
+    GameLog::SendAd(static_cast<AdNode::ADWELFARE>(type), level);
   };
   ads->UserOptToWatchAd();
 }

@@ -35,14 +35,7 @@ struct GameHooks {
   /// Starts the remote switch request (the answer replaces the controller's switch record).
   std::function<void()> requestSwitchData;
 
-  // Ad records.
-  std::function<void(int, int)> logSendAd;  ///< GameLog.SendAd(kind, level number)
-
-  // Gameplay log of level attempts.
-  std::function<void(int)> logBuildData;                           ///< GameLog.BuildData(level number)
-  std::function<void(float, const std::string&)> logSetStageData;  ///< GameLog.SetStageData(time, reason name)
-  std::function<void()> logEnterLevel;                             ///< GameLog.EnterLevel
-  /// Told of every stage event besides the log (tools that watch attempts end).
+  /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
 
   // Tables.
@@ -51,13 +44,6 @@ struct GameHooks {
   static GameHooks& Get();
   /// Empties every hook (tests).
   static void Reset();
-
-  /// The stage log calls, each through its hook; without the gameplay log the
-  /// event is written to the engine's log ("stage ENTER level 3 at 0.00 s"),
-  /// so that runs and tests can still see why an attempt ended.
-  static void BuildData(int level);
-  static void SetStageData(float time, const std::string& reason);
-  static void LogEnterLevel();
 };
 
 }  // namespace ib

@@ -20,6 +20,7 @@
 #include "platform/Render.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
+#include "services/GameLog.h"
 
 namespace ib {
 
@@ -48,7 +49,7 @@ void GameLevelMgr::UnloadCurrentLevel() {
   ++loadRequest_;
   Level* l = level.get();
   if (!l) return;
-  if (l->storyLevel()) GameHooks::SetStageData(Time::time(), "STORY");
+  if (l->storyLevel()) GameLog::SetStageData(Time::time(), StageNode::FinishLog::STORY);
   DestroyImmediate(l->gameObject());
   level = nullptr;
 }
@@ -125,7 +126,7 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
   Level* instance = Instantiate(tmpl);
   if (!instance) return;
   if (!instance->storyLevel()) EnsureLinePainter(instance->gameObject());
-  GameHooks::BuildData(chapindex * 100 + levelindex);
+  GameLog::BuildData(chapindex * 100 + levelindex);
   level = instance;
   if (UIGameView* view = GameView())
     view->Show(true, "Level " + DataMgr::GetLevelName(chapindex, levelindex), ELEVELTYPE::COMMON_LEVEL);
@@ -133,11 +134,11 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
 
   GameController* c = Controller();
   if (c && DataMgr::CheckShowAdByInv() && c->switchData().ad == 1) c->Push(nullptr);
-  if (blogEnter) GameHooks::SetStageData(Time::time(), "ENTER");
+  if (blogEnter) GameLog::SetStageData(Time::time(), StageNode::FinishLog::ENTER);
   auto& hooks = GameHooks::Get();
   if (HintMgr* hint = HintMgr::Current()) hint->EnterLevel();
   if (hooks.levelBgEnterLevel) hooks.levelBgEnterLevel(0);
-  GameHooks::LogEnterLevel();
+  GameLog::EnterLevel();
 
   ++enterCount;
 }

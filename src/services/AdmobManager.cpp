@@ -5,6 +5,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
+#include "services/GameLog.h"
 
 namespace ib {
 
@@ -122,7 +123,7 @@ void AdmobManager::GameOver() {
     RequestInterstitial();
     return;
   }
-  if (gameLogAdOpen) gameLogAdOpen();
+  GameLog::AdOpen();
   DataMgr::SetLastShowAd();
   interstitial->Show();
 }
@@ -216,7 +217,7 @@ void AdmobManager::HandleAdOpened(ads::Ad& sender, const ads::AdEventArgs&) {
 
 void AdmobManager::HandleAdClosed(ads::Ad& sender, const ads::AdEventArgs&) {
   Log::Info("HandleAdClosed event receivedsender: ", sender.ToString(), " args: ");
-  if (gameLogAdClose) gameLogAdClose();
+  GameLog::AdClose();
 }
 
 void AdmobManager::HandleAdLeavingApplication(ads::Ad& sender, const ads::AdEventArgs&) {

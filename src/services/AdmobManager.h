@@ -42,8 +42,6 @@ class AdmobManager : public Component {
   inline static std::function<bool()> checkAdSwitch;
   /// UIMgr.SetShowBannerLayout: the screens make room for a loaded banner.
   inline static std::function<void()> setShowBannerLayout;
-  /// GameLog.AdOpen / GameLog.AdClose: interstitial viewing in the gameplay log.
-  inline static std::function<void()> gameLogAdOpen, gameLogAdClose;
 
   std::string GetAppId() const;
   /// 1 banner, 2 interstitial, anything else the rewarded video.

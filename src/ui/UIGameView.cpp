@@ -19,6 +19,7 @@
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "services/AdmobManager.h"
+#include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "services/PhoneVibrate.h"
 #include "ui/Evaluation.h"
@@ -267,7 +268,7 @@ void UIGameView::OnClickFeel() {
     UIMgr::Absent("UIAdjustView");
     return;
   }
-  GameHooks::SetStageData(Time::time(), "FEELADJUST");
+  GameLog::SetStageData(Time::time(), StageNode::FinishLog::FEELADJUST);
   Ui(kClick);
   Time::SetTimeScale(1);
   UIBlack::Run([] {
@@ -280,7 +281,7 @@ void UIGameView::OnClickRetry() {
     Log::Warning("UIGameView.OnClickRetry: no challenge levels in this build");
     return;
   }
-  GameHooks::SetStageData(Time::time(), "RETRY");
+  GameLog::SetStageData(Time::time(), StageNode::FinishLog::RETRY);
   if (hintMgr) hintMgr->ResetLevel();
   Time::SetTimeScale(1);
   UIBlack::Run([] {
@@ -310,7 +311,7 @@ void UIGameView::OnClickHome() {
     UIMgr::Absent("UILogo");
     PlayOn(c);
   });
-  GameHooks::SetStageData(Time::time(), "BACKHOME");
+  GameLog::SetStageData(Time::time(), StageNode::FinishLog::BACKHOME);
   if (hintMgr) hintMgr->ResetWarnParam();
   Ui(kCancel);
 }

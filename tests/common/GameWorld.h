@@ -27,6 +27,7 @@
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
 #include "platform/Resources.h"
+#include "services/GameLog.h"
 
 namespace ib::test {
 
@@ -65,6 +66,7 @@ class GameWorld : public ::testing::Test {
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("testABKey", 0);
     GameHooks::Reset();
+    GameLog::Reset();
     GameConfigs::Reset();
     DataMgr::ResetRunState();
     engine_ = std::make_unique<Engine>();
@@ -78,6 +80,7 @@ class GameWorld : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     GameHooks::Reset();
+    GameLog::Reset();
     GameConfigs::Reset();
     DataMgr::ResetRunState();
     PlayerPrefs::Close();

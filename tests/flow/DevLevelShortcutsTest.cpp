@@ -27,7 +27,7 @@ TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinStaysPut) {
   auto config = MakeConfig({3});
   config->startLogoLevel = 1;  // a new player enters level 0 directly
   std::vector<std::string> stages;
-  GameHooks::Get().logSetStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
+  GameHooks::Get().onStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
   GameController* c = MakeController(config);
   GameObject::Create("dev")->AddComponent<DevLevelShortcuts>();
   WaitForEntry(c, 0);

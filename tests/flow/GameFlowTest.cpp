@@ -273,10 +273,10 @@ TEST_F(GameFlow, PlainInterstitialsNeverRunTheActionAndRewardsRunItBeforeTheReco
   StandInAds ads;
   GameController* c = MakeController(config);
   ads.Start(*engine_);
-  AdmobManager::gameLogAdOpen = [&] { events.push_back("interstitial"); };
-  GameHooks::Get().logSendAd = [&](int type, int level) {
-    events.push_back("record " + std::to_string(type) + " " + std::to_string(level));
-  };
+  // The gameplay log tells of each interstitial it sees open.
+  int sink = Log::AddSink([&](LogLevel, const std::string& text) {
+    if (text.rfind("记录广告开始", 0) == 0) events.push_back("interstitial");
+  });
   c->PlayAds(
       0, [&] { events.push_back("action"); }, -1);
   EXPECT_EQ(events, std::vector<std::string>{"interstitial"});
@@ -284,13 +284,16 @@ TEST_F(GameFlow, PlainInterstitialsNeverRunTheActionAndRewardsRunItBeforeTheReco
   Frames(20);
   EXPECT_TRUE(ui.Click("AdInterstitial/Card/Close"));
 
+  auto adRecords = [] { return GameLog::ReadLog(GameLog::LOG_TYPE::AD); };
   c->PlayAds(
-      4, [&] { events.push_back("action"); }, 3);
+      4, [&] { events.push_back("action, records " + std::to_string(adRecords().size())); }, 3);
   Frames(30);
   EXPECT_EQ(events.size(), 1u) << "nothing until the reward is earned";
   StandInAds::Watch(*engine_, StandInAds::kVideoSeconds);
-  EXPECT_EQ(events, (std::vector<std::string>{"interstitial", "action", "record 4 3"}));
-  AdmobManager::gameLogAdOpen = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"interstitial", "action, records 0"}));
+  ASSERT_EQ(adRecords().size(), 1u);
+  EXPECT_EQ(adRecords()[0].rfind("&log_type=ad&type=4&level=3&rec_id=", 0), 0u) << adRecords()[0];
+  Log::RemoveSink(sink);
 }
 
 TEST_F(GameFlow, FunctionSwitchesReadTheirOwnFieldAndUnknownKindsAreOff) {
@@ -315,15 +318,19 @@ TEST_F(GameFlow, FunctionSwitchesReadTheirOwnFieldAndUnknownKindsAreOff) {
 TEST_F(GameFlow, EnteringLogsTheEntryAndUnloadingAStoryLogsItsEnd) {
   auto config = MakeConfig({2}, {"0/0"});
   config->startLogoLevel = -1;
-  std::vector<std::string> stages;
-  std::vector<int> built;
-  GameHooks::Get().logSetStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
-  GameHooks::Get().logBuildData = [&](int level) { built.push_back(level); };
   GameController* c = MakeController(config);
   Enter(c, 0, 0);
   Next(c);
-  EXPECT_EQ(built, (std::vector<int>{0, 1}));
-  EXPECT_EQ(stages, (std::vector<std::string>{"ENTER", "STORY", "ENTER"}));
+  // Each record's reason and level, in the order they were spooled.
+  std::vector<std::string> stages;
+  for (const std::string& r : GameLog::ReadLog(GameLog::LOG_TYPE::STAGE)) {
+    auto field = [&](const std::string& key) {
+      size_t at = r.find("&" + key + "=") + key.size() + 2;
+      return r.substr(at, r.find('&', at) - at);
+    };
+    stages.push_back(field("log") + " " + field("level"));
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"ENTER 0", "STORY 0", "ENTER 1"}));
 }
 
 TEST_F(GameFlow, AThumbnailIsNamedAfterTheLevelWithOrWithoutTheCloneSuffix) {

@@ -31,7 +31,7 @@ TEST_F(Runner, TellsAWinALossATimeoutAndAMissingHint) {
     int exitCode;
   } cases[] = {
       {"win", false, [](GameController* c) { c->Win(); }, R"("result":"WIN","reason":"WIN")", 0},
-      {"fall", false, [](GameController*) { GameHooks::SetStageData(Time::time(), "FALLDOWN"); },
+      {"fall", false, [](GameController*) { GameLog::SetStageData(Time::time(), StageNode::FinishLog::FALLDOWN); },
        R"("result":"LOSE","reason":"FALLDOWN")", 1},
       {"retry", false, [](GameController* c) { c->EnterCurrentLevel(true); }, R"("result":"LOSE","reason":"RESTART")",
        1},

@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "common/TempDir.h"
 #include "data/DataMgr.h"
 #include "data/GameConfig.h"
 #include "data/TimerUtility.h"
+#include "platform/AppInfo.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -14,6 +16,7 @@
 #include "platform/Settings.h"
 #include "platform/UITestDriver.h"
 #include "services/AdmobManager.h"
+#include "services/GameLog.h"
 
 namespace ib {
 namespace {
@@ -40,14 +43,21 @@ class AdmobManagerTest : public ::testing::Test {
     mainThread = std::this_thread::get_id();
     AdmobManager::checkAdSwitch = [this] { return adSwitch; };
     AdmobManager::setShowBannerLayout = [this] { ++bannerLayouts; };
-    AdmobManager::gameLogAdOpen = [this] { ++adOpens; };
-    AdmobManager::gameLogAdClose = [this] { ++adCloses; };
+    // The gameplay log's interstitial records, told by its log lines; their spool goes to a folder of the test's.
+    AppInfo::SetDataPath(tmp.path());
+    GameLog::Reset();
+    logSink = Log::AddSink([this](LogLevel, const std::string& text) {
+      if (text.rfind("记录广告开始", 0) == 0) ++adOpens;
+      if (text.rfind("记录广告结束", 0) == 0) ++adCloses;
+    });
     GameObject::Create("timers")->AddComponent<TimerPump>();
   }
   void TearDown() override {
     AdmobManager::checkAdSwitch = nullptr;
     AdmobManager::setShowBannerLayout = nullptr;
-    AdmobManager::gameLogAdOpen = AdmobManager::gameLogAdClose = nullptr;
+    Log::RemoveSink(logSink);
+    GameLog::Reset();
+    AppInfo::Reset();
     ads::AdNetwork::Reset();
     TimerUtility::Reset();
     Settings::Reset();
@@ -68,6 +78,8 @@ class AdmobManagerTest : public ::testing::Test {
   std::thread::id mainThread;
   bool adSwitch = true;
   int bannerLayouts = 0, adOpens = 0, adCloses = 0;
+  int logSink = -1;
+  test::TempDir tmp{"ib-admob"};
 };
 
 TEST_F(AdmobManagerTest, TheRewardIsPaidOnlyForAVideoWatchedToTheEnd) {
@@ -212,6 +224,7 @@ TEST_F(AdmobManagerTest, AnInterstitialShowsOnlyWhenLoadedAndRestartsTheAdInterv
   Seconds(0.1f);
   EXPECT_FALSE(ui.Find("AdInterstitial"));
   EXPECT_EQ(adCloses, 1);
+  EXPECT_EQ(GameLog::ReadLog(GameLog::LOG_TYPE::WATCHAD).size(), 1u) << "the watch record";
 
   // Used up: the next call only requests another.
   float last = DataMgr::LastShowAd;

@@ -9,6 +9,7 @@
 #include "StandInAds.h"
 #include "data/PrefKeys.h"
 #include "platform/Animator.h"
+#include "platform/Log.h"
 #include "ui/UIPush.h"
 #include "ui/Welfare.h"
 
@@ -341,7 +342,9 @@ TEST_F(WinPanel, AListedLevelBringsAnInterstitialOnceTheIntervalHasPassedWithThe
   ServeVideos();
   Seconds(40);  // a game clock past the interval, so that a last ad can lie behind it
   int interstitials = 0;
-  AdmobManager::gameLogAdOpen = [&] { ++interstitials; };
+  // The gameplay log tells of each interstitial it sees open.
+  int sink =
+      Log::AddSink([&](LogLevel, const std::string& text) { interstitials += text.rfind("记录广告开始", 0) == 0; });
   UITestDriver driver(*engine_);
   struct Case {
     int level;
@@ -372,7 +375,7 @@ TEST_F(WinPanel, AListedLevelBringsAnInterstitialOnceTheIntervalHasPassedWithThe
       EXPECT_TRUE(driver.Click("AdInterstitial/Card/Close"));
     }
   }
-  AdmobManager::gameLogAdOpen = nullptr;
+  Log::RemoveSink(sink);
 }
 
 }  // namespace
