@@ -7,11 +7,14 @@
 #include "flow/LevelBodies.h"
 #include "platform/AssetBundles.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Http.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "services/AdmobManager.h"
 #include "services/GameLog.h"
 #include "services/NotificationManager.h"
+#include "services/RemoteConfig.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
@@ -89,7 +92,7 @@ void GameController::Awake() {
 
   auto& hooks = GameHooks::Get();
   if (hooks.rankGetRankInfos) hooks.rankGetRankInfos();
-  if (hooks.umengInit) hooks.umengInit();
+  UMeng::Instance().Init();
   TimerUtility::InitTimerTaskPool(20);
   DataMgr::TryInitMaxLevel();
 }
@@ -240,8 +243,35 @@ std::string GameController::GetSwitchURL() const { return Settings::ApiHost() + 
 
 void GameController::RequestSwichtData() {
   _switchData = SwitchData();
-  if (testscene) return;
-  if (auto& h = GameHooks::Get().requestSwitchData) h();
+  if (testscene || Settings::ApiHost().empty()) return;
+  Ref<GameController> self = this;
+  Http::Get(GetSwitchURL(), [self](const HttpResult& r) {
+    if (self) self->OnSwitchAnswer(r.ok ? r.body : "");
+  });
+}
+
+bool GameController::OnSwitchAnswer(const std::string& text) {
+  std::optional<Json> j = text.empty() ? std::nullopt : JsonParse(text, "switch answer");
+  SwitchData data;
+  bool ok = j && j->is_object();
+  // Members the record lacks are ignored; one it has must be a number.
+  for (auto [key, field] : {std::pair{"shop", &data.shop}, {"ad", &data.ad}, {"ad_interval", &data.ad_interval}}) {
+    if (!ok || !j->contains(key)) continue;
+    const Json& v = (*j)[key];
+    if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
+      ok = false;
+      break;
+    }
+    *field = v.get<int32_t>();
+  }
+  if (!ok) {
+    Log::Error("Request Php SwichtData failed!");
+    return false;
+  }
+  _switchData = data;
+  Log::Info("function switches: shop=", data.shop, " ad=", data.ad, " ad_interval=", data.ad_interval);
+  DataMgr::ShowAdInterval = static_cast<float>(data.ad_interval);
+  return true;
 }
 
 bool GameController::CheckFunSwitch(EFunctionSwitch type) const {

@@ -93,6 +93,8 @@ class GameController : public Component {
   void RequestSwichtData();
   bool CheckFunSwitch(EFunctionSwitch type) const;
   SwitchData& switchData() { return _switchData; }
+  /// Applies a switch answer; false (logged, defaults kept) when it is not a switch record.
+  bool OnSwitchAnswer(const std::string& text);
 
   /// Runs a multi-frame step (level loading) on the controller's frame loop.
   void RunSequence(Coroutine co);

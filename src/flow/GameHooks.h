@@ -31,9 +31,6 @@ struct GameHooks {
   std::function<void()> rankGetRankInfos;                ///< RankDateMgr.OnGetRankInfos
   std::function<void()> rankSetRankInfo;                 ///< RankDateMgr.OnSetRankInfo
   std::function<void(int, int, int)> rankSetLevelScore;  ///< RankDateMgr.SetLevelScore(chap, level, score)
-  std::function<void()> umengInit;                       ///< UMeng.Init
-  /// Starts the remote switch request (the answer replaces the controller's switch record).
-  std::function<void()> requestSwitchData;
 
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;

@@ -76,15 +76,12 @@ TEST_F(GameFlow, StartShowsTheTitleScreenFromTheTitleLevelOnAndLoadsNothing) {
 
 TEST_F(GameFlow, TestSceneModeNeitherStartsScreensNorEntersALevel) {
   auto config = MakeConfig({2});
-  int switches = 0;
-  GameHooks::Get().requestSwitchData = [&] { ++switches; };
   GameController* c = MakeController(config, /*testscene=*/true, /*start=*/false);
   UIMgr* ui = LoadScreens(c);
   Frames(10);
   EXPECT_EQ(c->level(), nullptr);
   ASSERT_TRUE(ui);
   EXPECT_FALSE(ui->uiInitFinish());
-  EXPECT_EQ(switches, 0);
   EXPECT_TRUE(c->CheckFunSwitch(GameController::EFunctionSwitch::eAd));
 }
 

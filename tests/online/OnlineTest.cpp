@@ -175,6 +175,27 @@ TEST_P(Online, AWinAndALossReachTheStoreAndOfflineRecordsFollowOnceLater) {
     }
 }
 
+TEST_P(Online, SwitchesAndANewerVersionSetOnTheServerReachTheGame) {
+  for (auto [key, value] : {std::pair{"switch.ad", "0"},
+                            {"switch.ad_interval", "90"},
+                            {"update.ver", "9.0"},
+                            {"update.info", "New levels"},
+                            {"ab.*", "2"}}) {
+    auto [code, out] = Shell(std::string(IB_SERVER_EXE) + " --db '" + db_ + "' set " + key + " '" + value + "'");
+    ASSERT_EQ(code, 0) << out;
+  }
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(db_));
+  EXPECT_EQ(Game("--frames 60", server.Url()), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("function switches: shop=1 ad=0 ad_interval=90"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"(host: IndirectShowDialog "Update 9.0", "New levels", "Update", "Cancel", )"
+                     R"("UpdateDialog")"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Request Php TestABType = 2"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Online, ::testing::Values(std::string("sqlite")),
                          [](const auto& info) { return info.param; });
 

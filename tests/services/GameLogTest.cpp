@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ScriptedServer.h"
 #include "common/GameWorld.h"
 #include "data/PrefKeys.h"
 #include "platform/Settings.h"
@@ -61,47 +62,6 @@ TEST(GameLogText, EveryRecordTypeHasItsText) {
   EXPECT_EQ(GameLog::GetPath(static_cast<T>(5)), "");
 }
 
-// A web API whose answers the test lines up; every request target is kept.
-class ScriptedServer {
- public:
-  ScriptedServer() {
-    server_.set_keep_alive_max_count(1);  // no idle connection holds up the stop
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      targets_.push_back(req.target);
-      std::string answer = "success";
-      if (!answers_.empty()) {
-        answer = answers_.front();
-        answers_.pop_front();
-      }
-      res.set_content(answer, "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~ScriptedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void Answer(std::initializer_list<std::string> a) {
-    std::lock_guard lock(mu_);
-    answers_.insert(answers_.end(), a);
-  }
-  std::vector<std::string> Targets() {
-    std::lock_guard lock(mu_);
-    return targets_;
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mu_;
-  std::deque<std::string> answers_;
-  std::vector<std::string> targets_;
-};
-
 class GameLogUpload : public test::GameWorld {
  protected:
   void SetUp() override {
@@ -139,7 +99,7 @@ class GameLogUpload : public test::GameWorld {
     return out;
   }
 
-  ScriptedServer server_;
+  test::ScriptedServer server_;
   EventTracking* tracker_ = nullptr;
 };
 

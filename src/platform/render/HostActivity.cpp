@@ -24,6 +24,12 @@ void HostActivity::StartShock(int64_t time) {
   Display::Shake(seconds, 6);
 }
 
+void HostActivity::IndirectShowDialog(const std::string& title, const std::string& message, const std::string& confirm,
+                                      const std::string& cancel, const std::string& tag) {
+  Log::Info("host: IndirectShowDialog \"", title, "\", \"", message, "\", \"", confirm, "\", \"", cancel, "\", \"", tag,
+            "\"");
+}
+
 HostActivity& HostActivity::Current() {
   static HostActivity desktop;
   return Slot() ? *Slot() : desktop;

@@ -3,6 +3,7 @@
 // static calls the game makes into it.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ib {
 
@@ -13,6 +14,11 @@ class HostActivity {
   /// (10 by default, 50 for a perfect basket). The desktop host logs it and
   /// gives the window's picture a short shake.
   virtual void StartShock(int64_t time);
+  /// "IndirectShowDialog": offer something (an update) in a dialog of the
+  /// host's own; what its buttons do is the host's business. The desktop
+  /// host logs it.
+  virtual void IndirectShowDialog(const std::string& title, const std::string& message, const std::string& confirm,
+                                  const std::string& cancel, const std::string& tag);
 
   /// The host in use: the desktop one unless another was set.
   static HostActivity& Current();
