@@ -14,6 +14,7 @@
 #include "services/AdmobManager.h"
 #include "services/GameLog.h"
 #include "services/NotificationManager.h"
+#include "services/RankDateMgr.h"
 #include "services/RemoteConfig.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
@@ -90,8 +91,8 @@ void GameController::Awake() {
   GameConfigs::SetAbConfigs(slots);
   DataMgr::ResetRunState();
 
-  auto& hooks = GameHooks::Get();
-  if (hooks.rankGetRankInfos) hooks.rankGetRankInfos();
+  RankDateMgr = gameObject()->AddComponent<ib::RankDateMgr>();
+  RankDateMgr->OnGetRankInfos();
   UMeng::Instance().Init();
   TimerUtility::InitTimerTaskPool(20);
   DataMgr::TryInitMaxLevel();

@@ -17,6 +17,7 @@
 namespace ib {
 
 class Level;
+class RankDateMgr;
 
 /// Lives on one object of the main scene and is reached through `Instance`.
 /// Owns the puzzle-level manager and the screen holder; services are reached
@@ -41,6 +42,8 @@ class GameController : public Component {
   std::unique_ptr<ib::GameLevelMgr> GameLevelMgr;
   /// The screen holder of the main scene.
   Ref<UIMgr> uimgr;
+  /// The rank client, added to the controller's object on creation.
+  Ref<ib::RankDateMgr> RankDateMgr;
 
   // Derived state.
   Level* level() const;

@@ -27,10 +27,6 @@ struct GameHooks {
   // Level background.
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
-  // Rank client, analytics, remote switches.
-  std::function<void()> rankGetRankInfos;                ///< RankDateMgr.OnGetRankInfos
-  std::function<void()> rankSetRankInfo;                 ///< RankDateMgr.OnSetRankInfo
-  std::function<void(int, int, int)> rankSetLevelScore;  ///< RankDateMgr.SetLevelScore(chap, level, score)
 
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;

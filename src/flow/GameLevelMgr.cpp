@@ -21,6 +21,7 @@
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
 #include "services/GameLog.h"
+#include "services/RankDateMgr.h"
 
 namespace ib {
 
@@ -183,7 +184,8 @@ void GameLevelMgr::Win() {
 
   if (!IsStoryLevel() && !DataMgr::IsStoryLevel(chap, lvl)) {
     DataMgr::SetMaxLevel(chap, lvl);
-    if (hooks.rankSetLevelScore) hooks.rankSetLevelScore(chap, lvl, GetLevelScore());
+    if (GameController* c = Controller(); c && c->RankDateMgr)
+      c->RankDateMgr->SetLevelScore(chap, lvl, GetLevelScore());
     TrySetRankInfo();
     DataMgr::OnAddRwardBoxStar(newStar - oldStar, false);
   }
@@ -196,9 +198,10 @@ void GameLevelMgr::TrySetRankInfo() {
   const GameConfig* config = c ? c->gameConfig() : nullptr;
   if (!config) return;
   if (DataMgr::GetMaxLevel() < config->BeginSetRankInfoLevel || Time::time() < lastSetRankInfoTime) return;
-  auto& hooks = GameHooks::Get();
-  if (hooks.rankSetRankInfo) hooks.rankSetRankInfo();
-  if (hooks.rankGetRankInfos) hooks.rankGetRankInfos();
+  if (c->RankDateMgr) {
+    c->RankDateMgr->OnSetRankInfo();
+    c->RankDateMgr->OnGetRankInfos();
+  }
   lastSetRankInfoTime = Time::time() + config->UpdateRankInfoInterval;
 }
 

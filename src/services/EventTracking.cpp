@@ -153,10 +153,13 @@ void EventTracking::FlushBeforeExit(double seconds) {
       if (!IsSending(t) && !GameLog::Queued(t).empty()) GameLog::SendLogData(t);
       any = any || IsSending(t);
     }
-    return any;
+    return any || Http::InFlight() > 0;  // the rank and nickname requests too
   };
-  while (busy() && std::chrono::steady_clock::now() < until) {
+  // Done once nothing ran before a pass over the posted completions and nothing runs after it.
+  while (std::chrono::steady_clock::now() < until) {
+    bool before = busy();
     MainThread::RunFrameTasks();
+    if (!before && !busy()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

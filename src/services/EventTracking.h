@@ -31,7 +31,7 @@ class EventTracking : public Component {
   /// "+8", "0", "-5" (and the same for minutes).
   static std::string SignedText(int v);
   /// On the way out: hands every spool to the uploader and waits, at most
-  /// `seconds` of wall time, until no upload is running.
+  /// `seconds` of wall time, until no upload or other web request is running.
   static void FlushBeforeExit(double seconds);
 
   void Awake() override;

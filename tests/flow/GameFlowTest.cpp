@@ -215,8 +215,6 @@ TEST_F(GameFlow, WinsKeepTheBestStarsAndFeedTheRewardBoxWithTheGain) {
 TEST_F(GameFlow, AStoryWinStoresItsStarButNoProgressRankOrRewardBox) {
   auto config = MakeConfig({3}, {"0/1"});
   config->startLogoLevel = -1;
-  int scores = 0;
-  GameHooks::Get().rankSetLevelScore = [&](int, int, int) { ++scores; };
   GameController* c = MakeController(config);
   Level* story = Enter(c, 0, 1);
   ASSERT_NE(story, nullptr);
@@ -225,42 +223,7 @@ TEST_F(GameFlow, AStoryWinStoresItsStarButNoProgressRankOrRewardBox) {
   EXPECT_EQ(DataMgr::GetLevelStar(0, 1), 3);
   EXPECT_EQ(DataMgr::GetMaxLevel(), 0);
   EXPECT_EQ(DataMgr::OnGetRwardBoxStar(), 0);
-  EXPECT_EQ(scores, 0);
-}
-
-TEST_F(GameFlow, RankRecordsAreUploadedAtMostOncePerInterval) {
-  auto config = MakeConfig({3});
-  config->startLogoLevel = -1;
-  config->BeginSetRankInfoLevel = 1;
-  config->UpdateRankInfoInterval = 1;
-  int uploads = 0, fetches = 0;
-  std::vector<int> scores;
-  GameHooks::Get().rankSetRankInfo = [&] { ++uploads; };
-  GameHooks::Get().rankGetRankInfos = [&] { ++fetches; };
-  GameHooks::Get().rankSetLevelScore = [&](int, int, int score) { scores.push_back(score); };
-  GameController* c = MakeController(config);
-  EXPECT_EQ(fetches, 1);  // on creation
-  Enter(c, 0, 0);
-  WinWith(c, 1);
-  WinWith(c, 1);
-  EXPECT_EQ(uploads, 1);
-  Frames(61);  // past one second of game time
-  WinWith(c, 1);
-  EXPECT_EQ(uploads, 2);
-  EXPECT_EQ(fetches, 3);
-  EXPECT_EQ(scores, (std::vector<int>{100, 100, 100}));  // nothing drawn: the whole budget
-}
-
-TEST_F(GameFlow, NoRankUploadBelowTheRankLevel) {
-  auto config = MakeConfig({3});
-  config->startLogoLevel = -1;
-  config->BeginSetRankInfoLevel = 3;
-  int uploads = 0;
-  GameHooks::Get().rankSetRankInfo = [&] { ++uploads; };
-  GameController* c = MakeController(config);
-  Enter(c, 0, 0);
-  WinWith(c, 1);
-  EXPECT_EQ(uploads, 0);
+  EXPECT_FALSE(PlayerPrefs::HasKey("levelScoreKey_0_1"));
 }
 
 TEST_F(GameFlow, PlainInterstitialsNeverRunTheActionAndRewardsRunItBeforeTheRecord) {

@@ -146,13 +146,30 @@ TEST_P(Online, AWinAndALossReachTheStoreAndOfflineRecordsFollowOnceLater) {
   EXPECT_EQ(Game("--play 0 0 --input " + tmp_ / "loss.txt", server.Url()), 1) << Log();
 
   auto rows = Dump(db_);
+  // Registered once, anonymously; no progress yet below the rank level (3).
+  EXPECT_EQ(Count(rows, "user"), 1u);
+  EXPECT_EQ(Count(rows, "progress"), 0u);
   EXPECT_EQ(Count(rows, "log", "login"), 2u);
   EXPECT_EQ(Count(rows, "log", "setting"), 2u);
   EXPECT_EQ(Count(rows, "log", "stage", "level=0&"), Count(rows, "log", "stage"));
   EXPECT_EQ(Count(rows, "log", "stage", "&is_win=True&log=WIN&"), 1u);
+  EXPECT_EQ(Count(rows, "log", "item"), 0u) << "no coin, idea or item changed";
   EXPECT_EQ(Count(rows, "log", "stage", "&log=FALLDOWN&"), 1u);
   EXPECT_GE(Count(rows, "log", "stage", "&log=ENTER&"), 2u);
   for (const char* spool : {"stage", "login", "setting"}) EXPECT_EQ(Spool(spool), "") << spool << " left unsent";
+
+  // A win of the third level reaches the rank level: the progress is ranked.
+  EXPECT_EQ(Game("--play 0 2 --solve", server.Url()), 0) << Log();
+  rows = Dump(db_);
+  ASSERT_EQ(Count(rows, "progress"), 1u);
+  for (const Json& r : rows) {
+    if (r["table"] == "user") {
+      EXPECT_EQ(r["nickname"], "Anonymity");
+    }
+    if (r["table"] != "progress") continue;
+    EXPECT_EQ(r["max_level"], 3);
+    EXPECT_GT(r["score"].get<int>(), 0);
+  }
 
   // The server goes away: the game plays on and keeps its records.
   server.Stop();
@@ -166,7 +183,7 @@ TEST_P(Online, AWinAndALossReachTheStoreAndOfflineRecordsFollowOnceLater) {
   EXPECT_EQ(Game("--frames 30", server.Url()), 0);
   rows = Dump(db_);
   EXPECT_EQ(Count(rows, "log", "stage", "&log=FALLDOWN&"), 2u);
-  EXPECT_EQ(Count(rows, "log", "login"), 5u);
+  EXPECT_EQ(Count(rows, "log", "login"), 6u);
   EXPECT_EQ(Spool("stage"), "");
   std::set<std::string> keys;
   for (const Json& r : rows)

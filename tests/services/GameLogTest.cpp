@@ -133,7 +133,7 @@ TEST_F(GameLogUpload, StageRecordsGoNewestFirstAndOthersInOrderAndTheSpoolEmptie
 
 TEST_F(GameLogUpload, AFailedAnswerKeepsTheRecordsNotYetSent) {
   for (const char* bad : {"Success", "success\n", "error"}) {
-    server_.Answer({"success", bad});
+    server_.Answer("/api/log.php", {"success", bad});
     GameLog::WriteLog({"&log_type=operate&type=1", "&log_type=operate&type=2", "&log_type=operate&type=3"}, T::OPERATE);
     GameLog::SendDataToServer(T::OPERATE);
     Settle(T::OPERATE);

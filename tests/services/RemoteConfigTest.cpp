@@ -61,7 +61,7 @@ TEST_F(Remote, TheSwitchRecordHasItsDefaultsUntilAValidAnswerReplacesIt) {
   using F = GameController::EFunctionSwitch;
   auto config = MakeConfig({1});
   config->startLogoLevel = -1;
-  server_.Answer({R"({"shop":0,"ad_interval":90,"extra":"ignored"})"});
+  server_.Answer("/api/functionswitch.php", {R"({"shop":0,"ad_interval":90,"extra":"ignored"})"});
   GameController* c = MakeController(config);
   EXPECT_TRUE(c->CheckFunSwitch(F::eShop)) << "defaults while the request runs";
   Settle();
@@ -91,7 +91,7 @@ TEST_F(Remote, TheAbAnswerStoresItsGroupOrMinusOne) {
     int stored;
   } cases[] = {{"TestABType:2", 2}, {"none", -1}, {"TestABType:x", -1}, {"TestABType:0", 0}};
   for (const Case& k : cases) {
-    server_.Answer({k.answer});
+    server_.Answer("/api/testab.php", {k.answer});
     PlayerPrefs::SetInt(PrefKeys::testABKey, 7);
     GameObject::Create("ab")->AddComponent<TestABMono>();
     Settle();
@@ -112,7 +112,8 @@ TEST_F(Remote, TheUpdateDialogIsAskedForOnlyForANewerVersion) {
                {"0.1.0", "0.1.0", false}, {"0.1.1", "0.1.0", true}, {"1.5.x", "1.5", false}};
   for (const Case& k : cases) EXPECT_EQ(UiUpdate::IsNewer(k.ver, k.current), k.newer) << k.ver << " vs " << k.current;
 
-  server_.Answer({R"({"ver":"9.5","updateInfo":"New levels","downLoadPath":""})", R"({"ver":"0.0.1"})", "nope"});
+  server_.Answer("/api/updateInfo.php",
+                 {R"({"ver":"9.5","updateInfo":"New levels","downLoadPath":""})", R"({"ver":"0.0.1"})", "nope"});
   for (int i = 0; i < 3; ++i) {
     GameObject::Create("update")->AddComponent<UiUpdate>();
     Settle();

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,9 +20,10 @@ class ScriptedServer {
       std::lock_guard lock(mu_);
       targets_.push_back(req.target);
       std::string answer = "success";
-      if (!answers_.empty()) {
-        answer = answers_.front();
-        answers_.pop_front();
+      auto& queue = answers_[req.path];
+      if (!queue.empty()) {
+        answer = queue.front();
+        queue.pop_front();
       }
       res.set_content(answer, "text/plain");
     });
@@ -33,9 +35,10 @@ class ScriptedServer {
     thread_.join();
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void Answer(std::initializer_list<std::string> a) {
+  /// The next answers to requests of `path`; after them (and for other paths) "success".
+  void Answer(const std::string& path, std::initializer_list<std::string> a) {
     std::lock_guard lock(mu_);
-    answers_.insert(answers_.end(), a);
+    answers_[path].insert(answers_[path].end(), a);
   }
   std::vector<std::string> Targets() {
     std::lock_guard lock(mu_);
@@ -47,7 +50,7 @@ class ScriptedServer {
   std::thread thread_;
   int port_ = 0;
   std::mutex mu_;
-  std::deque<std::string> answers_;
+  std::map<std::string, std::deque<std::string>> answers_;
   std::vector<std::string> targets_;
 };
 
