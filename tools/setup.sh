@@ -27,6 +27,8 @@ pkgs=(
   googletest
   libbenchmark-dev
   libcpp-httplib-dev
+  libpq-dev
+  postgresql
   zipcmp
   zipmerge
   ziptool

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/TestDatabase.h"
 
 extern char** environ;
 
@@ -99,19 +100,12 @@ size_t Count(const std::vector<Json>& rows, const std::string& table, const std:
   return n;
 }
 
-// The database address the tests run over: a SQLite file, or the PostgreSQL
-// server that the test's wrapper started (IB_TEST_POSTGRES, a fresh database).
-std::string Database(const ib::test::TempDir& tmp, const std::string& backend) {
-  if (backend == "sqlite") return "sqlite:" + tmp / "server.db";
-  const char* pg = std::getenv("IB_TEST_POSTGRES");
-  return pg ? pg : "";
-}
-
 class Online : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    db_ = Database(tmp_, GetParam());
-    ASSERT_FALSE(db_.empty()) << "no PostgreSQL server for this run: run it through tools/with-postgres.sh";
+    std::string error;
+    db_ = ib::test::FreshDatabase(GetParam(), tmp_.path(), error);
+    ASSERT_FALSE(db_.empty()) << error;
     fs::create_directories(player_);
     std::ofstream(tmp_ / "loss.txt") << "1 down -0.8 6\n2 move -0.4 6\n3 move 0 6\n4 up 0 6\n";
   }
@@ -213,7 +207,7 @@ TEST_P(Online, SwitchesAndANewerVersionSetOnTheServerReachTheGame) {
   EXPECT_NE(log.find("Request Php TestABType = 2"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Online, ::testing::Values(std::string("sqlite")),
+INSTANTIATE_TEST_SUITE_P(Backends, Online, ::testing::ValuesIn(ib::test::TestBackends()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

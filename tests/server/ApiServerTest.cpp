@@ -8,16 +8,19 @@
 
 #include "HttpServer.h"
 #include "common/TempDir.h"
+#include "common/TestDatabase.h"
 
 namespace {
 
 using ibserver::Store;
 
-class ApiServerTest : public ::testing::Test {
+class ApiServerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     std::string error;
-    store_ = ibserver::OpenStore("sqlite:" + tmp_ / "server.db", error);
+    std::string db = ib::test::FreshDatabase(GetParam(), tmp_.path(), error);
+    ASSERT_FALSE(db.empty()) << error;
+    store_ = ibserver::OpenStore(db, error);
     ASSERT_TRUE(store_) << error;
     api_ = std::make_unique<ibserver::Api>(*store_);
     http_ = std::make_unique<ibserver::HttpServer>(*api_);
@@ -59,7 +62,7 @@ const std::string kStage =
     "&create_time=2026-12-24%2010:11:12&star_count=3&item_state=1/1&fps=59&click_hint=False&hint_create=False";
 const std::string kRank = "/api/rankinfo.php?operate_type=";
 
-TEST_F(ApiServerTest, BadRequestsAreRefusedAndNothingIsStored) {
+TEST_P(ApiServerTest, BadRequestsAreRefusedAndNothingIsStored) {
   const std::vector<std::pair<const char*, std::string>> bad = {
       {"no log type", kHead + "&level=3"},
       {"unknown log type", kHead + "&log_type=cheat"},
@@ -107,7 +110,7 @@ TEST_F(ApiServerTest, BadRequestsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(body, "success");
 }
 
-TEST_F(ApiServerTest, LogRecordsAreStoredOncePerRecordId) {
+TEST_P(ApiServerTest, LogRecordsAreStoredOncePerRecordId) {
   EXPECT_EQ(Get(kHead + kStage + "&rec_id=00112233aabbccdd").second, "success");
   // The same record sent again after a lost answer, under a new log id.
   std::string again = kHead + kStage + "&rec_id=00112233aabbccdd";
@@ -128,7 +131,7 @@ TEST_F(ApiServerTest, LogRecordsAreStoredOncePerRecordId) {
   EXPECT_EQ(logs[1].recordKey, "log:7");
 }
 
-TEST_F(ApiServerTest, RankListsComeFromStoredProgress) {
+TEST_P(ApiServerTest, RankListsComeFromStoredProgress) {
   // Three players; "b" has the most levels, "c" the best score; "d" has no progress.
   for (auto [dev, name, head] : {std::tuple{"a", "Ann", 1}, {"b", "O%27Brien%3B%20--", 2}, {"c", "%E7%8E%8B", 3}})
     ASSERT_EQ(
@@ -166,7 +169,7 @@ TEST_F(ApiServerTest, RankListsComeFromStoredProgress) {
   EXPECT_EQ(nlohmann::json::parse(rankOf("d")["selflevelRank"].get<std::string>())["rank"], 0);
 }
 
-TEST_F(ApiServerTest, SwitchesUpdateAndAbGroupFollowTheAdminValues) {
+TEST_P(ApiServerTest, SwitchesUpdateAndAbGroupFollowTheAdminValues) {
   auto json = [&](const std::string& path) { return nlohmann::json::parse(Get(path).second); };
   EXPECT_EQ(json("/api/functionswitch.php"), (nlohmann::json{{"shop", 1}, {"ad", 1}, {"ad_interval", 60}}));
   EXPECT_EQ(json("/api/updateInfo.php")["ver"], "0");
@@ -188,5 +191,8 @@ TEST_F(ApiServerTest, SwitchesUpdateAndAbGroupFollowTheAdminValues) {
   EXPECT_EQ(Get("/api/testab.php?device_id=d2").second, "TestABType:1");
   EXPECT_EQ(Get("/api/nope.php").first, 404);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ApiServerTest, ::testing::ValuesIn(ib::test::TestBackends()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
