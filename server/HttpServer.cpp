@@ -20,6 +20,7 @@ HttpServer::HttpServer(Api& api) : impl_(std::make_unique<Impl>()) {
   s.set_read_timeout(10, 0);
   s.set_write_timeout(10, 0);
   s.set_keep_alive_timeout(2);
+  s.set_tcp_nodelay(true);  // answers are small: no waiting for more to send
   s.Get(".*", [&api](const httplib::Request& req, httplib::Response& res) {
     // The query is read here, not by the transport, so that no piece of it is dropped unseen.
     size_t q = req.target.find('?');
