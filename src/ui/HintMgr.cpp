@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/UI.h"
 #include "services/AdmobManager.h"
+#include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
@@ -182,8 +183,8 @@ void HintMgr::ShowNoCharge() {
 }
 
 void HintMgr::OnClickHint() {
-  // The press is logged once the gameplay log is there.
   if (GameSound* sound = GameSound::Instance()) sound->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
+  GameLog::ClickHintBtn();
   GameController* c = Controller();
   // A video may have loaded since the faces were drawn.
   hintState = GetHintState();
