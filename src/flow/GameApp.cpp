@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "flow/GameController.h"
 #include "flow/LevelRunner.h"
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
@@ -93,6 +94,8 @@ bool GameApp::Boot(const GameOptions& options) {
   scene->Instantiate();
 
   if (play) {
+    // The runner enters its level itself; the player's current one is not loaded first.
+    if (GameController* c = GameController::Instance.get()) c->enterLevelAtStart = false;
     GameObject* go = GameObject::Create("LevelRunner");
     go->SetActive(false);
     runner_ = go->AddComponent<LevelRunner>();
