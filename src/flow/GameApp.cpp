@@ -38,6 +38,8 @@ const auto kLoaded = std::chrono::steady_clock::now();
 GameApp::GameApp(Engine& engine) : engine_(engine) {}
 
 GameApp::~GameApp() {
+  // A thumbnail still being written goes to the data folder before it is closed or removed.
+  if (GameController* c = GameController::Instance.get(); c && c->GameLevelMgr) c->GameLevelMgr->WaitForThumbnail();
   Audio::Shutdown();
   if (freshDataDir_.empty()) return;
   Log::SetFile("");
