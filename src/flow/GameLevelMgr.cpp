@@ -236,13 +236,13 @@ bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
     Log::Error("GameLevelMgr.CaptureScreen: no folder or no name for the thumbnail of '", name, "'");
     return false;
   }
-  PixelImage shot = render->RenderCamera(camera, 320, 568);
+  auto shot = render->RenderCameraLater(camera, 320, 568);
   auto write = [shot = std::move(shot), folder, path = folder + "/" + name + ".png"] {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // Written aside and renamed: a reader sees the old picture or the new one, never half of one.
     const std::string part = path + ".part";
-    if (!SavePng(shot.Crop(0, 158, 320, 320), part, false)) return false;
+    if (!SavePng(shot().Crop(0, 158, 320, 320), part, false)) return false;
     std::filesystem::rename(part, path, ec);
     if (ec) Log::Error("GameLevelMgr.CaptureScreen: cannot move the thumbnail to ", path, ": ", ec.message());
     return !ec;
