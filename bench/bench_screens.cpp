@@ -114,4 +114,25 @@ void BM_WinPanelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WinPanelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// What a win costs the game thread: the stars and progress written to the
+// store and the thumbnail drawn; its encoding runs on a worker, waited for
+// outside the timing.
+void BM_WinOnTheGameThread(benchmark::State& state) {
+  Game g;
+  GameController* c = g.Controller();
+  if (!c || !c->level()) {
+    state.SkipWithError("no level entered");
+    return;
+  }
+  g.DrawHint();
+  for (auto _ : state) {
+    c->Win();
+    state.PauseTiming();
+    c->GameLevelMgr->WaitForThumbnail();
+    state.ResumeTiming();
+  }
+  state.counters["goal_ms"] = 2.0;
+}
+BENCHMARK(BM_WinOnTheGameThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace

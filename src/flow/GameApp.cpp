@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "flow/GameController.h"
 #include "flow/LevelRunner.h"
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
@@ -38,6 +39,8 @@ const auto kLoaded = std::chrono::steady_clock::now();
 GameApp::GameApp(Engine& engine) : engine_(engine) {}
 
 GameApp::~GameApp() {
+  // A thumbnail still being written goes to the data folder before it is closed or removed.
+  if (GameController* c = GameController::Instance.get(); c && c->GameLevelMgr) c->GameLevelMgr->WaitForThumbnail();
   Audio::Shutdown();
   if (freshDataDir_.empty()) return;
   Log::SetFile("");
@@ -94,6 +97,8 @@ bool GameApp::Boot(const GameOptions& options) {
   scene->Instantiate();
 
   if (play) {
+    // The runner enters its level itself; the player's current one is not loaded first.
+    if (GameController* c = GameController::Instance.get()) c->enterLevelAtStart = false;
     GameObject* go = GameObject::Create("LevelRunner");
     go->SetActive(false);
     runner_ = go->AddComponent<LevelRunner>();

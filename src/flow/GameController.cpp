@@ -129,6 +129,7 @@ void GameController::OnGameStart() {
     UIMgr::Absent("UILogo");
   }
   if (hooks.logoShow) hooks.logoShow(false);
+  if (!enterLevelAtStart) return;
   int chap = DataMgr::GetCurrentChap(true);
   int level = DataMgr::GetCurrentLevel(chap, true);
   EnterLevel(chap, level, true);

@@ -34,6 +34,8 @@ class GameController : public Component {
   /// No screens, no level entry, no switch request, no logging, no win bookkeeping.
   bool testscene = false;
   int TargetFrameRate = 60;  ///< frames a second, applied on creation
+  /// Off when the caller picks the first level itself (a level played from the command line).
+  bool enterLevelAtStart = true;
 
   /// The controller of the running scene; null when there is none.
   static Ref<GameController> Instance;

@@ -180,7 +180,7 @@ void GameLevelMgr::Win() {
   const int oldStar = DataMgr::GetLevelStar(chap, lvl);
   const int newStar = std::max(oldStar, std::max(CurrStar, 1));
   DataMgr::SetLevelStar(chap, lvl, newStar);
-  CaptureScreen(false);
+  CaptureScreen(false, false);
 
   if (!IsStoryLevel() && !DataMgr::IsStoryLevel(chap, lvl)) {
     DataMgr::SetMaxLevel(chap, lvl);
@@ -210,7 +210,12 @@ int GameLevelMgr::GetLevelScore() const {
   return static_cast<int>(std::clamp<int64_t>(int64_t{level->ink3} - UsedInk(level->gameObject()), 0, INT32_MAX));
 }
 
-bool GameLevelMgr::CaptureScreen(bool dev) {
+GameLevelMgr::~GameLevelMgr() { WaitForThumbnail(); }
+
+bool GameLevelMgr::WaitForThumbnail() { return thumbnail_.valid() ? thumbnail_.get() : true; }
+
+bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
+  WaitForThumbnail();  // one writer a file at a time
   if (!level) {
     Log::Warning("GameLevelMgr.CaptureScreen: no level is loaded");
     return false;
@@ -226,9 +231,6 @@ bool GameLevelMgr::CaptureScreen(bool dev) {
     render = Engine::Current()->GetOrAddSystem<RenderSystem>();
     render->drawEveryFrame = false;
   }
-  PixelImage shot = render->RenderCamera(camera, 320, 568);
-  PixelImage square = shot.Crop(0, 158, 320, 320);
-
   std::string name = level->gameObject()->name;
   static const std::string kClone = "(Clone)";
   if (name.size() >= kClone.size() && name.compare(name.size() - kClone.size(), kClone.size(), kClone) == 0)
@@ -238,9 +240,20 @@ bool GameLevelMgr::CaptureScreen(bool dev) {
     Log::Error("GameLevelMgr.CaptureScreen: no folder or no name for the thumbnail of '", name, "'");
     return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return SavePng(square, folder + "/" + name + ".png", false);
+  auto shot = render->RenderCameraLater(camera, 320, 568);
+  auto write = [shot = std::move(shot), folder, path = folder + "/" + name + ".png"] {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // Written aside and renamed: a reader sees the old picture or the new one, never half of one.
+    const std::string part = path + ".part";
+    if (!SavePng(shot().Crop(0, 158, 320, 320), part, false)) return false;
+    std::filesystem::rename(part, path, ec);
+    if (ec) Log::Error("GameLevelMgr.CaptureScreen: cannot move the thumbnail to ", path, ": ", ec.message());
+    return !ec;
+  };
+  if (wait) return write();
+  thumbnail_ = std::async(std::launch::async, std::move(write));
+  return true;
 }
 
 }  // namespace ib

@@ -2,6 +2,7 @@
 // The puzzle-level manager: the current chapter and level, loading and
 // unloading the level resource, starting play and recording a win.
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ class Prefab;
 class GameLevelMgr {
  public:
   GameLevelMgr() = default;
+  ~GameLevelMgr();
 
   /// Root component of the instantiated level, or null.
   Ref<Level> level;
@@ -51,7 +53,12 @@ class GameLevelMgr {
   /// (0, 158) as a PNG named after the level object into the persistent data
   /// folder (with `dev`, into the source assets' "Resources/levelbg/").
   /// False (logged) when there is no level, no camera or the file fails.
-  bool CaptureScreen(bool dev);
+  /// Without `wait` only the drawing is done now: cropping, encoding and
+  /// writing go to a worker (a win keeps its frame short) and the result is
+  /// true once the work is handed over.
+  bool CaptureScreen(bool dev, bool wait = true);
+  /// Waits for a thumbnail still being written; its outcome (true when none).
+  bool WaitForThumbnail();
 
   /// Levels entered (load completions) and wins recorded since creation, for
   /// tools that watch the flow from outside (headless solver, dev shortcuts).
@@ -63,6 +70,7 @@ class GameLevelMgr {
 
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // load completions check it
   int loadRequest_ = 0;
+  std::future<bool> thumbnail_;  // the thumbnail being written, if any
 };
 
 }  // namespace ib

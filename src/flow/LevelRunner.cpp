@@ -152,7 +152,8 @@ void LevelRunner::Finish(const std::string& result, const std::string& reason) {
   Log::Info("play: ", out.dump());
   if (phase_before_done_ == Phase::Playing) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - simStart_).count();
-    Log::Info("play: simulated ", frame_, " frames in ", ms, " ms");
+    // Game time is scaled time: slowed while a line is drawn, so not frames / 60.
+    Log::Info("play: simulated ", frame_, " frames (", Time::time() - startTime_, " game s) in ", ms, " ms");
   }
   if (l) {
     // Every body's final pose, bit for bit: two runs of one level must agree.

@@ -326,6 +326,8 @@ TEST_F(GameFlow, AWinWritesTheLevelThumbnailAsA320SquareOfTheCameraView) {
   GameController* c = MakeController(config);
   Enter(c, 0, 0);
   WinWith(c, 2);
+  EXPECT_TRUE(c->GameLevelMgr->WaitForThumbnail());
+  EXPECT_FALSE(std::filesystem::exists(Path("data/level0.png.part")));
   auto image = LoadPng(Path("data/level0.png"));
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->width, 320);

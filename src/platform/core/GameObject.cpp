@@ -1,6 +1,7 @@
 #include "platform/GameObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/ComponentRegistry.h"
@@ -293,6 +294,11 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& t
 }
 
 // ---- Component -------------------------------------------------------------
+
+int NewCastSlot() {
+  static std::atomic<int> next{0};
+  return next++;
+}
 
 Component::~Component() = default;
 

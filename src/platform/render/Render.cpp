@@ -333,18 +333,22 @@ int RenderSystem::frameWidth() const { return impl_->screen.width; }
 int RenderSystem::frameHeight() const { return impl_->screen.height; }
 
 PixelImage RenderSystem::RenderCamera(const Camera* camera, int width, int height) {
+  return RenderCameraLater(camera, width, height)();
+}
+
+std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera, int width, int height) {
   if (!camera) {
     Log::Error("render: RenderCamera without a camera");
-    return {};
+    return [] { return PixelImage(); };
   }
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
     Log::Error("render: off-screen size ", width, " x ", height, " is outside 1..8192");
-    return {};
+    return [] { return PixelImage(); };
   }
-  raster::Surface s;
-  s.Resize(width, height);
-  DrawWorld(s, *camera);
-  return ToImage(s);
+  auto s = std::make_shared<raster::Surface>();
+  s->Resize(width, height);
+  DrawWorld(*s, *camera);
+  return [s] { return ToImage(*s); };
 }
 
 int RenderSystem::AddOverlay(std::function<void(DrawList&)> drawer, int order) {

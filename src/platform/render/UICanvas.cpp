@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/UI.h"
@@ -75,20 +76,67 @@ Vector2 Canvas::size() const {
   return {static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s};
 }
 
+namespace {
+
+// Every canvas alive, kept by the canvases themselves: finding the root ones
+// looks at these few instead of walking the whole scene every frame.
+std::mutex gCanvasesLock;
+std::vector<Canvas*>& AllCanvases() {
+  static std::vector<Canvas*> all;
+  return all;
+}
+
+// Where `go` comes in a walk of the scene, root by root, parents first.
+std::vector<int> WalkKey(const GameObject* go, const std::vector<std::unique_ptr<GameObject>>& roots) {
+  std::vector<int> key;
+  const GameObject* g = go;
+  for (; g->parent(); g = g->parent()) {
+    const auto& kids = g->parent()->children();
+    auto it = std::find_if(kids.begin(), kids.end(), [g](auto& k) { return k.get() == g; });
+    key.push_back(static_cast<int>(it - kids.begin()));
+  }
+  auto it = std::find_if(roots.begin(), roots.end(), [g](auto& r) { return r.get() == g; });
+  if (it == roots.end()) return {};
+  key.push_back(static_cast<int>(it - roots.begin()));
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+
+}  // namespace
+
+Canvas::Canvas() {
+  std::lock_guard<std::mutex> lock(gCanvasesLock);
+  AllCanvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+  std::lock_guard<std::mutex> lock(gCanvasesLock);
+  auto& all = AllCanvases();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
 std::vector<Canvas*> Canvas::RootCanvases() {
   std::vector<Canvas*> out;
   Engine* e = Engine::Current();
   if (!e) return out;
-  std::function<void(GameObject*)> walk = [&](GameObject* g) {
-    if (!g->activeInHierarchy()) return;
-    if (Canvas* c = OwnCanvas(g)) {
-      out.push_back(c);
-      return;  // canvases below belong to this one
+  // A root canvas is the first enabled one of an active object in the scene
+  // with no enabled canvas above it; ties in order go by the scene walk.
+  std::vector<std::pair<Canvas*, std::vector<int>>> found;
+  {
+    std::lock_guard<std::mutex> lock(gCanvasesLock);
+    for (Canvas* c : AllCanvases()) {
+      GameObject* g = c->gameObject();
+      if (!g || !g->inScene() || !g->activeInHierarchy() || OwnCanvas(g) != c || CanvasAbove(g)) continue;
+      std::vector<int> key = WalkKey(g, e->roots());
+      if (!key.empty()) found.emplace_back(c, std::move(key));
     }
-    for (auto& ch : g->children()) walk(ch.get());
-  };
-  for (auto& r : e->roots()) walk(r.get());
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
+    return a.second < b.second;
+  });
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(f.first);
   return out;
 }
 

@@ -19,7 +19,7 @@ void Execute(GameObject* go, F&& fn) {
   for (auto& r : comps) {
     Component* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
-    if (H* h = dynamic_cast<H*>(c)) fn(*h);
+    if (H* h = ComponentAs<H>(c)) fn(*h);
   }
 }
 

@@ -187,6 +187,47 @@ TEST_F(Lifecycle, TransformsComposeThroughParents) {
 namespace ib {
 namespace {
 
+// An interface as a second base: its pointer differs from the component's,
+// and by a different amount in each class.
+struct Pressable {
+  virtual ~Pressable() = default;
+  virtual int Press() = 0;
+};
+struct Plain : Component {
+  double pad[3] = {};
+};
+struct PlainButton : Plain, Pressable {
+  int Press() override { return 7; }
+};
+struct SmallButton : Component, Pressable {
+  int Press() override { return 9; }
+};
+
+TEST_F(Lifecycle, LookupsByTypeFindBasesAndInterfacesAtTheirOwnAddress) {
+  GameObject* g = GameObject::Create("g");
+  Recorder* r = g->AddComponent<Recorder>();
+  PlainButton* pb = g->AddComponent<PlainButton>();
+  SmallButton* sb = g->AddComponent<SmallButton>();
+  GameObject* lone = GameObject::Create("lone", g);
+  SmallButton* sb2 = lone->AddComponent<SmallButton>();
+  // Twice over: the first answer is worked out, the second remembered.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(g->GetComponent<Plain>(), pb);
+    EXPECT_EQ(g->GetComponent<PlainButton>(), pb);
+    EXPECT_EQ(g->GetComponent<Component>(), r);
+    std::vector<int> presses;
+    for (Pressable* p : g->GetComponentsInChildren<Pressable>()) presses.push_back(p->Press());
+    EXPECT_EQ(presses, (std::vector<int>{7, 9, 9}));
+    EXPECT_EQ(lone->GetComponent<Pressable>(), static_cast<Pressable*>(sb2));
+    EXPECT_EQ(lone->GetComponent<Plain>(), nullptr);
+    EXPECT_EQ(lone->GetComponentInParent<PlainButton>(), pb);
+  }
+  DestroyImmediate(pb);
+  EXPECT_EQ(g->GetComponent<Plain>(), nullptr);
+  EXPECT_EQ(g->GetComponent<Pressable>(), static_cast<Pressable*>(sb));
+}
+
 struct LateSystem : EngineSystem {
   int renders = 0;
   void OnRender() override { ++renders; }

@@ -210,4 +210,35 @@ TEST_F(UILayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {
 }
 
 }  // namespace
+
+TEST_F(UILayoutTest, RootCanvasesGoBySortingOrderThenSceneOrder) {
+  // The fixture's canvas is the first root object, order 0.
+  auto make = [](const std::string& name, GameObject* parent, int order) {
+    Canvas* c = GameObject::Create(name, parent)->AddComponent<Canvas>();
+    c->sortingOrder = order;
+    return c;
+  };
+  Canvas* top = make("top", nullptr, 5);
+  GameObject* screens = GameObject::Create("screens");
+  Canvas* a = make("a", screens, 0);
+  Canvas* b = make("b", GameObject::Create("mid", screens), 0);
+  Canvas* nested = make("nested", top->gameObject(), -9);  // belongs to `top`
+  Canvas* hidden = make("hidden", nullptr, 1);
+  hidden->gameObject()->SetActive(false);
+  auto tmpl = GameObject::CreateTemplate("template");
+  tmpl->AddComponent<Canvas>();
+  using List = std::vector<Canvas*>;
+  EXPECT_EQ(Canvas::RootCanvases(), (List{canvas, a, b, top}));
+  // Made later but moved first among its siblings: the scene walk decides.
+  b->transform()->parent()->SetAsFirstSibling();
+  EXPECT_EQ(Canvas::RootCanvases(), (List{canvas, b, a, top}));
+  // A disabled canvas hands the root role to the canvases below it.
+  top->SetEnabled(false);
+  hidden->gameObject()->SetActive(true);
+  EXPECT_EQ(Canvas::RootCanvases(), (List{nested, canvas, b, a, hidden}));
+  DestroyImmediate(nested->gameObject());
+  DestroyImmediate(a->gameObject());
+  EXPECT_EQ(Canvas::RootCanvases(), (List{canvas, b, hidden}));
+}
+
 }  // namespace ib::uitest

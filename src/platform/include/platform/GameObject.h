@@ -2,6 +2,8 @@
 // Scene objects, their transforms and the component base with the lifecycle
 // callbacks. Objects are owned by their parent (or by the scene when they are
 // roots, or by a prefab when they are templates); components by their object.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,6 +129,11 @@ class GameObject final : public Object {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// As GetComponents / GetComponentsInChildren, adding to `out`.
+  template <class T>
+  void AppendComponents(std::vector<T*>& out) const;
+  template <class T>
+  void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
 
   /// Finds an active object in the scene by name, or by path from a root ("boy/root").
   static GameObject* Find(const std::string& nameOrPath);
@@ -162,6 +169,7 @@ class Component : public Object {
   const std::string& name() const { return gameObject_->name; }
   bool CompareTag(const std::string& t) const { return gameObject_->CompareTag(t); }
   const ComponentType& type() const { return *type_; }
+  const ComponentType* typePtr() const { return type_; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
@@ -250,7 +258,45 @@ struct ComponentType {
   /// Methods callable by name (animation events, messages); the argument is
   /// the event's text, converted to the method's parameter type.
   std::vector<std::pair<std::string, std::function<void(Component&, const std::string&)>>> methods;
+  /// Answers of "is a component of this type a T", one slot per asked type
+  /// (see CastSlot): lookups by type then cost no walk of the class tree.
+  struct Cast {
+    int8_t state = 0;  // 0 not asked yet, 1 not a T, 2 a T at `offset` bytes
+    std::ptrdiff_t offset = 0;
+  };
+  mutable std::vector<Cast> casts;
 };
+
+/// A process-wide slot number per target type of a component lookup.
+int NewCastSlot();
+template <class T>
+int CastSlot() {
+  static const int slot = NewCastSlot();
+  return slot;
+}
+
+/// `dynamic_cast<T*>(c)` for a component, answered from its type's cache
+/// after the first ask. A type record stands for exactly one class, so the
+/// answer and the pointer adjustment hold for every component of it.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_base_of_v<T, Component>) {
+    return c;
+  } else {
+    const ComponentType* type = c->typePtr();
+    if (!type) return dynamic_cast<T*>(c);
+    const size_t slot = static_cast<size_t>(CastSlot<T>());
+    if (slot >= type->casts.size()) type->casts.resize(slot + 1);
+    ComponentType::Cast& e = type->casts[slot];
+    if (e.state == 0) {
+      T* t = dynamic_cast<T*>(c);
+      e.state = t ? 2 : 1;
+      e.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+      return t;
+    }
+    return e.state == 2 ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset) : nullptr;
+  }
+}
 /// Calls a method registered under `name` on every component of `go` that has
 /// one (base types included); returns how many were called.
 int SendMessage(GameObject* go, const std::string& name, const std::string& arg = "");
@@ -285,15 +331,22 @@ T* GameObject::AddComponent(A&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    if (!c->destroyed_)
+      if (T* t = ComponentAs<T>(c.get())) return t;
   return nullptr;
+}
+
+template <class T>
+void GameObject::AppendComponents(std::vector<T*>& out) const {
+  for (auto& c : components_)
+    if (!c->destroyed_)
+      if (T* t = ComponentAs<T>(c.get())) out.push_back(t);
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
-  for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+  AppendComponents(out);
   return out;
 }
 
@@ -307,14 +360,16 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_ && inScene_) return;
+  AppendComponents(out);
+  for (auto& ch : children_) ch->AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
-  std::function<void(const GameObject*)> walk = [&](const GameObject* g) {
-    if (!includeInactive && !g->activeInHierarchy_ && g->inScene_) return;
-    for (T* t : g->GetComponents<T>()) out.push_back(t);
-    for (auto& ch : g->children_) walk(ch.get());
-  };
-  walk(this);
+  AppendComponentsInChildren(out, includeInactive);
   return out;
 }
 

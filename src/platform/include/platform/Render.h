@@ -126,6 +126,9 @@ class RenderSystem : public EngineSystem {
 
   /// Renders `camera`'s view of the world (no overlays) once into an off-screen image of w x h pixels.
   PixelImage RenderCamera(const Camera* camera, int width, int height);
+  /// The same picture with only the drawing done now: the returned call turns
+  /// it into the image and may run later on another thread.
+  std::function<PixelImage()> RenderCameraLater(const Camera* camera, int width, int height);
 
   /// Registers a drawer of screen-space widgets; lower `order` draws first,
   /// equal orders in registration order. Returns an id for RemoveOverlay.

@@ -52,6 +52,8 @@ class Canvas : public Component {
   /// system does this before pointer tests and the overlay before drawing).
   static void ForceUpdateCanvases();
 
+  Canvas();
+  ~Canvas() override;
   void Awake() override;
   void OnEnable() override;
 };

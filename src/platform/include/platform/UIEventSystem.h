@@ -132,7 +132,7 @@ class EventSystem : public EngineSystem {
       if (!g->activeInHierarchy()) continue;
       for (auto& c : g->components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (H* h = dynamic_cast<H*>(c.get())) {
+        if (H* h = ComponentAs<H>(c.get())) {
           if (owner) *owner = g;
           return h;
         }
