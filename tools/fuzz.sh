@@ -59,10 +59,22 @@ for f in assets/Prompt/*.txt; do
             if (!first) printf "%d up %s\n", frame++, last; frame += 10 }' "$f" >"$corpus/input_script/$(basename "$f" .txt).script"
 done
 
+# The server's seeds: a selector byte for the path (the order of the target's
+# list), then a raw query as the game sends it.
+mkdir -p "$corpus/server"
+head="device_id=0123abcd&ver=0.1.0&log_id=7&client_ab=0&timezonehours=%2B5&timezoneminutes=%2B30"
+printf '\x00%s' "$head&log_type=stage&level=3&line_count=2&sum_length=4.5&first_time=1.25&const_time=9.5&is_win=True&log=WIN&create_time=2026-12-24%2010:11:12&star_count=3&item_state=1/1&fps=59&click_hint=False&hint_create=False" >"$corpus/server/stage"
+printf '\x00%s' "$head&log_type=operate&type=1" >"$corpus/server/operate"
+printf '\x01%s' "operate_type=SetUserInfo&device_id=d1&nickname=Ann&head_id=0" >"$corpus/server/user"
+printf '\x01%s' "operate_type=SetRankInfo&device_id=d1&max_level=3&score=120" >"$corpus/server/rank"
+printf '\x01%s' "operate_type=GetRankInfo&device_id=d1" >"$corpus/server/list"
+printf '\x02%s' "device_id=d1&nickname=Ann&head_id=1" >"$corpus/server/nickname"
+printf '\x05%s' "device_id=d1" >"$corpus/server/ab"
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-for t in prefab input_script config hint_record settings; do
+for t in prefab input_script config hint_record settings server; do
   echo "== fuzz_$t for ${secs}s"
   if ! "$build/fuzz/fuzz_$t" "$corpus/$t" -max_total_time="$secs" -timeout=25 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$t-" 2>"$build/fuzz-$t.log"; then

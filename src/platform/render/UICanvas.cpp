@@ -81,9 +81,10 @@ namespace {
 // Every canvas alive, kept by the canvases themselves: finding the root ones
 // looks at these few instead of walking the whole scene every frame.
 std::mutex gCanvasesLock;
+// Never destroyed: canvases held by other statics may go after it at exit.
 std::vector<Canvas*>& AllCanvases() {
-  static std::vector<Canvas*> all;
-  return all;
+  static auto* all = new std::vector<Canvas*>;
+  return *all;
 }
 
 // Where `go` comes in a walk of the scene, root by root, parents first.
