@@ -320,9 +320,9 @@ def adjust_view():
     world = obj("World", None, [{"type": "TouchAdjust", "Deflection": 0.5, "Circle": "World/Circle",
                                  "Area": "World/Area", "Finger": "World/Circle/Finger",
                                  "Pen": "World/Circle/Pen"}], [
-        obj("Circle", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/target", "sortingOrder": 5},
+        obj("Circle", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/touch_target", "sortingOrder": 5},
                              {"type": "CircleCollider2D", "radius": 0.8}], [
-            obj("Finger", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/finger", "sortingOrder": 6}]),
+            obj("Finger", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/touch_finger", "sortingOrder": 6}]),
             obj("Pen", None, [{"type": "SpriteRenderer", "sprite": "sprites/pen/redpen.png", "sortingOrder": 7}]),
         ]),
         obj("Area", None, None, [

@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
+#include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "ui/UIBlack.h"
 #include "ui/UIMgr.h"
@@ -97,7 +98,7 @@ void UIAdjustView::OnReturn() {
 }
 
 void UIAdjustView::OnDisable() {
-  // GameLog.SendSetting() records the settings here once the gameplay log exists.
+  GameLog::SendSetting();
   if (touchAdjust) touchAdjust->CleanArea();
 }
 
