@@ -24,8 +24,6 @@ struct GameHooks {
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
 
   // Level background.
-  std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
-
 
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
