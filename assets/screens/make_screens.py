@@ -312,10 +312,67 @@ def push():
         active=False)
 
 
+def adjust_view():
+    """Touch calibration: controls on a canvas band above and below, the
+    target and its test area in the world between them (no level is loaded
+    behind this screen)."""
+    cy = 3.5  # the target's centre, world units
+    world = obj("World", None, [{"type": "TouchAdjust", "Deflection": 0.5, "Circle": "World/Circle",
+                                 "Area": "World/Area", "Finger": "World/Circle/Finger",
+                                 "Pen": "World/Circle/Pen"}], [
+        obj("Circle", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/touch_target", "sortingOrder": 5},
+                             {"type": "CircleCollider2D", "radius": 0.8}], [
+            obj("Finger", None, [{"type": "SpriteRenderer", "sprite": "ui/calib/touch_finger", "sortingOrder": 6}]),
+            obj("Pen", None, [{"type": "SpriteRenderer", "sprite": "sprites/pen/redpen.png", "sortingOrder": 7}]),
+        ]),
+        obj("Area", None, None, [
+            obj("painter", None, [{"type": "PhysicsLinePainterAdjust"}]),
+            obj("floor", None, [
+                {"type": "BoxCollider2D", "size": [11.4, 0.3], "offset": [0, -6.4]},
+                {"type": "LineRenderer", "material": "materials/line", "startWidth": 0.3, "endWidth": 0.3,
+                 "startColor": INK_SOFT, "endColor": INK_SOFT, "useWorldSpace": False,
+                 "positions": [[-5.7, -6.4, 0], [5.7, -6.4, 0]]}]),
+        ]),
+    ])
+    world["children"][0]["position"] = [0, cy, 0]
+    band = "#FFF8ECE6"
+    top = obj("top", rect(0, 0, 640, 300, 0.5, 1, 0.5, 1), [image(band, False)], [
+        round_button("btnReturn", "Canvas/top/btnReturn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Touch calibration", 40, INK, rect(20, -58, 420, 56, 0.5, 1), display=True),
+        label("hint", "Touch just below the target: your lines are drawn\n"
+                      "that far above your finger. Try it below.", 22, INK_SOFT,
+              rect(0, -150, 600, 70, 0.5, 1)),
+    ])
+    bottom = obj("bottom", rect(0, 0, 640, 190, 0.5, 0, 0.5, 0), [image(band, False)], [
+        label("deflectionLabel", "Pen tilt", 24, INK_SOFT, rect(-230, -36, 140, 36, 0.5, 1), display=True),
+        obj("slider", rect(10, -36, 300, 30, 0.5, 1), [
+            {"type": "Slider", "minValue": 0, "maxValue": 20, "value": 5,
+             "fillRect": "Canvas/bottom/slider/fill", "handleRect": "Canvas/bottom/slider/area/handle"}], [
+            obj("track", FILL, [image(WHITE, True, "ui/bar_bg", True)]),
+            obj("fill", FILL, [image("#B7DB85", False, "ui/bar_fill", True)]),
+            obj("area", FILL, None, [obj("handle", rect(0, 0, 44, 44), [image(WHITE, True, "ui/button_round")])]),
+        ]),
+        label("text", "0.5", 28, INK, rect(220, -36, 80, 36, 0.5, 1), display=True),
+        wide_button("btnReset", "Canvas/bottom/btnReset", rect(-130, 56, 220, 80, 0.5, 0), "Reset", 30),
+        wide_button("btnClean", "Canvas/bottom/btnClean", rect(130, 56, 220, 80, 0.5, 0), "Clear", 30,
+                    color="#A9B4C6"),
+    ])
+    return obj("UIAdjustView", None, [
+        {"type": "UIAdjustView", "btnReturn": "Canvas/top/btnReturn", "btnReset": "Canvas/bottom/btnReset",
+         "btnClean": "Canvas/bottom/btnClean", "touchAdjust": "World", "slider": "Canvas/bottom/slider",
+         "text": "Canvas/bottom/text"},
+    ], [
+        world,
+        obj("Canvas", FILL, [{"type": "Canvas", "sortingOrder": 12}], [top, bottom]),
+    ], active=False)
+
+
 def ui_root():
-    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush"}], [
+    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
+                             "adjustView": "UIAdjustView"}], [
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
+        {"prefab": "screens/UIAdjustView.prefab", "name": "UIAdjustView"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -341,4 +398,5 @@ if __name__ == "__main__":
     write("UIGameView.prefab", game_view())
     write("UIBlack.prefab", black())
     write("UIPush.prefab", push())
+    write("UIAdjustView.prefab", adjust_view())
     write("UI.prefab", ui_root())

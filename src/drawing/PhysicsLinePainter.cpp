@@ -82,13 +82,9 @@ void PhysicsLinePainter::Start() {
 }
 
 void PhysicsLinePainter::Update() {
-  if (!TestSceneMode()) {
-    GameController* gc = GameController::Instance.get();
-    Level* lv = gc ? gc->level() : nullptr;
-    if (lv && lv->GetEndState()) {
-      if (isPainting) EndPainting();
-      return;
-    }
+  if (LevelStopsPainting()) {
+    if (isPainting) EndPainting();
+    return;
   }
   if (Input::touchCount() == 0) {
     if (Input::GetMouseButton(0))
@@ -126,10 +122,24 @@ void PhysicsLinePainter::Update() {
       EndPainting();
     }
   }
-  if (Time::timeScale() == 0) {
+  if (KeepsPause() && Time::timeScale() == 0) {
     EndPainting();
     Time::SetTimeScale(0);  // finishing a stroke restores the speed; a pause must stay a pause
   }
+}
+
+bool PhysicsLinePainter::LevelStopsPainting() const {
+  if (TestSceneMode()) return false;
+  GameController* gc = GameController::Instance.get();
+  Level* lv = gc ? gc->level() : nullptr;
+  return lv && lv->GetEndState();
+}
+
+bool PhysicsLinePainter::LevelRefusesStroke() const {
+  if (TestSceneMode()) return false;
+  GameController* gc = GameController::Instance.get();
+  Level* lv = gc ? gc->level() : nullptr;
+  return lv && !lv->CheckGuideTipsOver();
 }
 
 Vector3 PhysicsLinePainter::OffsetFinger(Vector3 vectPos) const {
@@ -185,11 +195,7 @@ LineRenderer* PhysicsLinePainter::MakeStrip(GameObject* go, Color c, int corners
 }
 
 bool PhysicsLinePainter::StartPainting(Vector3 point) {
-  if (!TestSceneMode()) {
-    GameController* gc = GameController::Instance.get();
-    Level* lv = gc ? gc->level() : nullptr;
-    if (lv && !lv->CheckGuideTipsOver()) return false;
-  }
+  if (LevelRefusesStroke()) return false;
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
   point = SanePoint(point);
   if (IsPointInsideCollider(point) || IsPointInsideNavBar(point)) return false;
@@ -233,15 +239,7 @@ void PhysicsLinePainter::HandleTouch(Vector3 position) {
     Vector3 last = pointsList.back();
     Vector2 d = Vector2(p) - Vector2(last);
     float dist = (p - last).magnitude();
-    bool blocked = false;
-    for (const RaycastHit2D& h : Physics2D::RaycastAll(last, d.normalized(), dist)) {
-      Collider2D* c = h.collider;
-      if (c && c->isActiveAndEnabled() && (!c->isTrigger || IsCantContactTrigger(c))) {
-        blocked = true;
-        break;
-      }
-    }
-    if (blocked) {
+    if (SegmentBlocked(last, d, dist)) {
       if (!GetUseAssistPainting()) {
         if (!tempLine) {
           GameObject* t = GameObject::Create("TempLine", LevelRoot());
@@ -277,6 +275,14 @@ void PhysicsLinePainter::HandleTouch(Vector3 position) {
     line->SetPosition(line->positionCount() - 1, line->transform()->InverseTransformPoint(p));
   }
   if (pointsList.size() >= 2) AddColliderToLine(pointsList[pointsList.size() - 2], pointsList.back());
+}
+
+bool PhysicsLinePainter::SegmentBlocked(Vector3 last, Vector2 d, float dist) const {
+  for (const RaycastHit2D& h : Physics2D::RaycastAll(last, d.normalized(), dist)) {
+    Collider2D* c = h.collider;
+    if (c && c->isActiveAndEnabled() && (!c->isTrigger || IsCantContactTrigger(c))) return true;
+  }
+  return false;
 }
 
 Vector3 PhysicsLinePainter::AssistSearch(Vector3 last, Vector3 wanted) const {
@@ -319,7 +325,7 @@ void PhysicsLinePainter::AddColliderToLine(Vector3 startPos, Vector3 endPos) {
 
   float length = (endPos - startPos).magnitude();
   GameObject* seg = GameObject::Create("Segment", lineGo);
-  seg->tag = "Line";
+  if (TagsSegments()) seg->tag = "Line";
   seg->transform()->SetPosition((startPos + endPos) * 0.5f + Vector3{0, 0, 1});
   float angle = SegmentAngle(startPos, endPos);  // NaN for a segment of no length
   seg->transform()->SetEulerAngles({0, 0, std::isnan(angle) ? 0.0f : angle});
@@ -328,7 +334,10 @@ void PhysicsLinePainter::AddColliderToLine(Vector3 startPos, Vector3 endPos) {
   box->SetSize({length, kLineWidth});
 
   totalLineLength += length;
-  float added = length * kInkPerUnit;
+  CountInk(length * kInkPerUnit);
+}
+
+void PhysicsLinePainter::CountInk(float added) {
   int before = WholeInk(totalUsedInk), after = WholeInk(totalUsedInk + added);
   if (before != after) {
     if (GameController* gc = GameController::Instance.get()) gc->OnInkChanged(after);
@@ -365,17 +374,19 @@ void PhysicsLinePainter::EndPainting() {
   }
   isPainting = false;
   totalLineLength = 0;
-  if (!reportedFirstLine) {
+  bool first = !reportedFirstLine;
+  reportedFirstLine = true;
+  if (first && StartsPlay())
     if (GameController* gc = GameController::Instance.get()) gc->StartPlaying();
-    reportedFirstLine = true;
-  }
   if (body) {
     body->SetGravityScale(1);
     body->WakeUp();  // a finished stroke falls even after play has started
   }
   fingerId = kNoFinger;
-  CheckFinishCreatePrompt();
+  StrokeFinished();
 }
+
+void PhysicsLinePainter::StrokeFinished() { CheckFinishCreatePrompt(); }
 
 Rigidbody2D* PhysicsLinePainter::GetHeadRigidbody() const { return line ? line->GetComponent<Rigidbody2D>() : nullptr; }
 
@@ -394,6 +405,10 @@ void PhysicsLinePainter::StartEmitPowder() {
   }
   GameConfig* c = Config();
   Time::SetTimeScale(c ? c->绘画中的播放速度 : 0.2f);
+  PencilSound();
+}
+
+void PhysicsLinePainter::PencilSound() {
   if (GameSound* s = GameSound::Instance()) s->EventPlay(GameSound::STATE_EVENT::PENCIL);
 }
 
@@ -415,19 +430,22 @@ void PhysicsLinePainter::ResetPen(Vector3 point) {
     auto tmpl = Prefab::Load(useOffset ? "prefabs/redpen1" : "prefabs/redpen");
     if (tmpl) {
       _pen = tmpl->Instantiate(LevelRoot());
-      GameConfig* c = Config();
-      if (c && !c->categories.pen.empty()) {
-        int i = DataMgr::GetCurUseItemIndex(static_cast<int>(ECategoriesType::pen));
-        if (i < 0 || i >= static_cast<int>(c->categories.pen.size())) i = 0;
-        const std::string& sp = c->categories.pen[i].sprite.path;
-        if (auto* sr = _pen->GetComponentInChildren<SpriteRenderer>(true); sr && !sp.empty())
-          if (auto s = Resources::Load<Sprite>(sp)) sr->sprite = s;
-      }
+      DressPen();
     }
   }
   if (!_pen) return;
   _pen->transform()->SetPosition(point);
   _pen->transform()->SetEulerAngles({0, 0, GetPenRptation()});
+}
+
+void PhysicsLinePainter::DressPen() const {
+  GameConfig* c = Config();
+  if (!_pen || !c || c->categories.pen.empty()) return;
+  int i = DataMgr::GetCurUseItemIndex(static_cast<int>(ECategoriesType::pen));
+  if (i < 0 || i >= static_cast<int>(c->categories.pen.size())) i = 0;
+  const std::string& sp = c->categories.pen[i].sprite.path;
+  if (auto* sr = _pen->GetComponentInChildren<SpriteRenderer>(true); sr && !sp.empty())
+    if (auto s = Resources::Load<Sprite>(sp)) sr->sprite = s;
 }
 
 float PhysicsLinePainter::GetPenRptation() const {

@@ -55,17 +55,17 @@ class PhysicsLinePainter : public Component {
   void EndPainting();
   void AddColliderToLine(Vector3 startPos, Vector3 endPos);
   Vector3 OffsetFinger(Vector3 vectPos) const;
-  bool IsPointInsideCollider(Vector3 point) const;
+  virtual bool IsPointInsideCollider(Vector3 point) const;
   bool IsPointInsideNavBar(Vector3 point) const;
   static bool IsCantContactTrigger(const Collider2D* collider);
   bool GetUseAssistPainting() const;
   void StartEmitPowder();
   void StopEmitPowder();
-  void ResetPen(Vector3 point);
+  virtual void ResetPen(Vector3 point);
   /// The pen's z rotation in degrees, from the touch calibration offset.
   float GetPenRptation() const;
   Color GetLineColor() const;
-  float CalculateMass(float length) const;
+  virtual float CalculateMass(float length) const;
   Rigidbody2D* GetHeadRigidbody() const;
   int GetTotalUsedInk() const { return WholeInk(totalUsedInk); }
   void CreatePrompt(int chap, int level);
@@ -94,8 +94,28 @@ class PhysicsLinePainter : public Component {
   /// The hint record's resource path for this level ("Prompt/" + level name).
   std::string PromptPath() const;
 
- private:
+ protected:
+  // Where the calibration screen's painter parts from this one.
+  /// A level state that ends the stroke and skips input this frame.
+  virtual bool LevelStopsPainting() const;
+  /// A level state that refuses a new stroke (a guide tip showing).
+  virtual bool LevelRefusesStroke() const;
+  /// A paused game stays paused after the stroke ends.
+  virtual bool KeepsPause() const { return true; }
+  /// The segment from `last` by `d` (length `dist`) hits something solid.
+  virtual bool SegmentBlocked(Vector3 last, Vector2 d, float dist) const;
+  virtual bool TagsSegments() const { return true; }
+  /// The first finished stroke starts play.
+  virtual bool StartsPlay() const { return true; }
+  virtual void CountInk(float added);
+  virtual void PencilSound();
+  /// A stroke has been finished and let fall.
+  virtual void StrokeFinished();
   GameObject* LevelRoot() const;
+  /// The sprite of the pen item in use on the pen's first sprite renderer.
+  void DressPen() const;
+
+ private:
   bool TestSceneMode() const;
   /// A replacement point near `wanted` reachable from `last` without hitting anything.
   Vector3 AssistSearch(Vector3 last, Vector3 wanted) const;

@@ -17,6 +17,7 @@
 #include "services/RankDateMgr.h"
 #include "services/RemoteConfig.h"
 #include "ui/HintMgr.h"
+#include "ui/UIAdjustView.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
 
@@ -168,7 +169,10 @@ void GameController::ShowNickName() {
 void GameController::ShowAdjust(int beforview) {
   if (testscene) return;
   LeaveLevel(*this);
-  if (auto& h = GameHooks::Get().adjustViewShow) h(beforview);
+  if (uimgr && uimgr->adjustView)
+    uimgr->adjustView->Show(true, static_cast<UIAdjustView::EBeforview>(beforview));
+  else
+    UIMgr::Absent("UIAdjustView");
 }
 
 void GameController::ShowCharge(int eBeforView) {

@@ -18,10 +18,11 @@
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
-#include "ui/HintMgr.h"
-#include "ui/UIGameView.h"
 #include "services/GameLog.h"
 #include "services/RankDateMgr.h"
+#include "ui/HintMgr.h"
+#include "ui/UIGameView.h"
+#include "ui/UiLevelBgController.h"
 
 namespace ib {
 
@@ -136,9 +137,8 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
   GameController* c = Controller();
   if (c && DataMgr::CheckShowAdByInv() && c->switchData().ad == 1) c->Push(nullptr);
   if (blogEnter) GameLog::SetStageData(Time::time(), StageNode::FinishLog::ENTER);
-  auto& hooks = GameHooks::Get();
   if (HintMgr* hint = HintMgr::Current()) hint->EnterLevel();
-  if (hooks.levelBgEnterLevel) hooks.levelBgEnterLevel(0);
+  if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->EnterLevel(ELEVELTYPE::COMMON_LEVEL);
   GameLog::EnterLevel();
 
   ++enterCount;

@@ -1,8 +1,7 @@
 #pragma once
 // What the rectangle shapes ask of the running game for their fill tint. The
-// level background controller installs the answers (its settings screen is not
-// built yet, so today nothing installs them); while nothing is installed
-// shapes keep their authored colours.
+// level background controller installs the answers; while nothing is
+// installed shapes keep their authored colours.
 #include <functional>
 #include <optional>
 

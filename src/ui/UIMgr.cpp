@@ -7,6 +7,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "services/AdmobManager.h"
+#include "ui/UIAdjustView.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
@@ -18,6 +19,7 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("gameView", &UIMgr::gameView);
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
+  f.Field("adjustView", &UIMgr::adjustView);
 });
 }  // namespace
 
@@ -34,8 +36,12 @@ void UIMgr::OnStart() {
     gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
   else
     Absent("UIGameView");
-  // Shop, top-up, calibration, nickname, rank list, challenge menu and the
-  // challenge views come next in this order once the scene has them.
+  // Shop and top-up come here once the scene has them.
+  if (adjustView)
+    adjustView->Show(false, UIAdjustView::EBeforview::Mission);
+  else
+    Absent("UIAdjustView");
+  // Nickname, rank list, challenge menu and the challenge views follow in this order.
   if (black)
     black->Hide();
   else

@@ -9,11 +9,11 @@ namespace ib {
 class UIGameView;
 class UIBlack;
 class UIPush;
+class UIAdjustView;
 // Screens that this build does not have yet; their fields stay null.
 class UIStartView;
 class UIShopView;
 class UIChargeView;
-class UIAdjustView;
 class UILogo;
 class UIShowBuy;
 class UIEvaluation;
