@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "services/AdmobManager.h"
 #include "ui/UIBlack.h"
+#include "ui/UIChargeView.h"
+#include "ui/UIEvaluation.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
 
@@ -18,6 +20,8 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("gameView", &UIMgr::gameView);
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
+  f.Field("evaluation", &UIMgr::evaluation);
+  f.Field("chargeView", &UIMgr::chargeView);
 });
 }  // namespace
 
@@ -34,13 +38,22 @@ void UIMgr::OnStart() {
     gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
   else
     Absent("UIGameView");
-  // Shop, top-up, calibration, nickname, rank list, challenge menu and the
-  // challenge views come next in this order once the scene has them.
+  // The shop comes first once the scene has it.
+  if (chargeView)
+    chargeView->Show(false, UIChargeView::EBeforView::home);
+  else
+    Absent("UIChargeView");
+  // Calibration, nickname, rank list, challenge menu and the challenge views
+  // come next in this order once the scene has them.
   if (black)
     black->Hide();
   else
     Absent("UIBlack");
-  // Rating prompt, settings, wheel, both reward boxes and the chips popup likewise.
+  if (evaluation)
+    evaluation->OnHide();
+  else
+    Absent("UIEvaluation");
+  // Settings, wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
 }
 

@@ -9,14 +9,14 @@ namespace ib {
 class UIGameView;
 class UIBlack;
 class UIPush;
+class UIChargeView;
+class UIEvaluation;
 // Screens that this build does not have yet; their fields stay null.
 class UIStartView;
 class UIShopView;
-class UIChargeView;
 class UIAdjustView;
 class UILogo;
 class UIShowBuy;
-class UIEvaluation;
 class UISetting;
 class UiWheelSurf;
 class UiRwardBox;
