@@ -367,11 +367,61 @@ def adjust_view():
     ], active=False)
 
 
+def evaluation():
+    return obj("UIEvaluation", FILL, [{"type": "Canvas", "sortingOrder": 30}, image(DIM),
+                                      {"type": "UIEvaluation", "evaluationBtn": "panel/evaluationBtn",
+                                       "cancelBtn": "panel/cancelBtn"}], [
+        obj("panel", rect(0, 0, 520, 460), [image(WHITE, True, "ui/panel", True)], [
+            label("title", "Enjoying the game?", 38, INK, rect(0, 150, 460, 56), display=True),
+            obj("stars", rect(0, 66, 340, 72), None,
+                [star("star%d" % i, rect(-120 + 60 * i, 0, 60, 60)) for i in range(5)]),
+            label("note", "A rating in the store helps us a lot.", 26, INK_SOFT, rect(0, -8, 460, 40)),
+            wide_button("evaluationBtn", "panel/evaluationBtn", rect(0, -96, 300, 88), "Rate"),
+            quiet_button("cancelBtn", "panel/cancelBtn", rect(0, -180, 220, 56), "Not now")])],
+        active=False)
+
+
+def charge_view():
+    # Balances in a row that fits its texts; the flying coins wait under the video button.
+    def balance(name, sprite, value):
+        return [obj(name + "Icon", rect(0, 0, 64, 64), [image(WHITE, False, "ui/icons/" + sprite),
+                                                        {"type": "LayoutElement", "preferredWidth": 64}]),
+                obj(name, rect(0, 0, 10, 64), [text(value, 44, INK, "MiddleLeft", True)])]
+    coins = [icon("fly%d" % i, "coin", rect(-60 + 30 * (i % 5), -80 - 26 * (i // 5), 56, 56), active=False)
+             for i in range(10)]
+    return obj("UIChargeView", FILL, [
+        {"type": "Canvas", "sortingOrder": 25}, image("#F4EFE6"),
+        {"type": "UIChargeView", "BtnReturn": "BtnReturn", "BtnAds": "panel/BtnAds", "AdsCoin": "panel/BtnAds/AdsCoin",
+         "Money": "Money", "Idea": "Money/Idea", "Coin": "Money/Coin",
+         "AnimatorIcons": ["panel/coins/fly%d" % i for i in range(10)], "AnimatorTarget": "Money/CoinIcon",
+         "AdCoinMoveTime": 0.3}], [
+        round_button("BtnReturn", "BtnReturn", rect(58, -58, 84, 84, 0, 1), "close"),
+        obj("Money", rect(0, -70, 560, 80, 0.5, 1), [
+            {"type": "HorizontalLayoutGroup", "spacing": 14, "childAlignment": "MiddleCenter",
+             "childControlWidth": True, "childForceExpandWidth": False}],
+            balance("Idea", "idea", "0") + [obj("gap", rect(0, 0, 30, 10), [{"type": "LayoutElement",
+                                                                            "preferredWidth": 30}])]
+            + balance("Coin", "coin", "0")),
+        obj("panel", rect(0, 40, 520, 520), [image(WHITE, True, "ui/panel", True)], [
+            label("title", "Need more coins?", 40, INK, rect(0, 190, 460, 60), display=True),
+            icon("bigCoin", "coin", rect(0, 70, 150, 150)),
+            label("note", "Watch a short video for free coins.", 26, INK_SOFT, rect(0, -40, 460, 40)),
+            obj("BtnAds", rect(0, -150, 340, 96), [image(WHITE, True, "ui/button", True), pressable("panel/BtnAds"),
+                                                   {"type": "CanvasGroup"}], [
+                icon("video", "video", rect(-118, 3, 60, 60)),
+                label("AdsCoin", "+100 COINS", 34, WHITE, rect(30, 3, 240, 96), display=True)]),
+            obj("coins", rect(0, -150, 10, 10), None, coins)])],
+        active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
-                             "adjustView": "UIAdjustView"}], [
+                             "adjustView": "UIAdjustView", "evaluation": "UIEvaluation",
+                             "chargeView": "UIChargeView"}], [
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
+        {"prefab": "screens/UIChargeView.prefab", "name": "UIChargeView"},
+        {"prefab": "screens/UIEvaluation.prefab", "name": "UIEvaluation"},
         {"prefab": "screens/UIAdjustView.prefab", "name": "UIAdjustView"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
@@ -399,4 +449,6 @@ if __name__ == "__main__":
     write("UIBlack.prefab", black())
     write("UIPush.prefab", push())
     write("UIAdjustView.prefab", adjust_view())
+    write("UIEvaluation.prefab", evaluation())
+    write("UIChargeView.prefab", charge_view())
     write("UI.prefab", ui_root())

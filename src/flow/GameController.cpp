@@ -18,7 +18,9 @@
 #include "services/RemoteConfig.h"
 #include "ui/HintMgr.h"
 #include "ui/UIAdjustView.h"
+#include "ui/UIChargeView.h"
 #include "ui/UIGameView.h"
+#include "ui/UIMgr.h"
 #include "ui/UIPush.h"
 
 namespace ib {
@@ -177,7 +179,11 @@ void GameController::ShowAdjust(int beforview) {
 
 void GameController::ShowCharge(int eBeforView) {
   if (testscene) return;
-  if (auto& h = GameHooks::Get().chargeViewShow) h(eBeforView);
+  if (!uimgr || !uimgr->chargeView) {
+    UIMgr::Absent("UIChargeView");
+    return;
+  }
+  uimgr->chargeView->Show(true, static_cast<UIChargeView::EBeforView>(eBeforView));
 }
 
 void GameController::UnloadCurrentLevel() {

@@ -18,7 +18,6 @@ struct GameHooks {
   std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
   std::function<void()> startViewOnLevelWin;                   ///< UIStartView.OnLevelWin
   std::function<void()> nameSettingShow;                       ///< UINameSetting shown (nickname screen)
-  std::function<void(int)> chargeViewShow;                     ///< coin top-up screen, with the screen to return to
 
   // Reward box of the in-level view.
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect

@@ -25,6 +25,7 @@
 #include "ui/Evaluation.h"
 #include "ui/HintMgr.h"
 #include "ui/UIBlack.h"
+#include "ui/UIEvaluation.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
 #include "ui/Welfare.h"
@@ -760,6 +761,7 @@ void UIGameView::TryShowEvaluationView() {
     return;
   }
   PlayerPrefs::SetInt(Evaluation::GetEvaluationMainKey(name), 1);
+  ui->evaluation->OnShowEvaluation();
 }
 
 }  // namespace ib

@@ -9,6 +9,8 @@
 #include "services/AdmobManager.h"
 #include "ui/UIAdjustView.h"
 #include "ui/UIBlack.h"
+#include "ui/UIChargeView.h"
+#include "ui/UIEvaluation.h"
 #include "ui/UIGameView.h"
 #include "ui/UIPush.h"
 
@@ -20,6 +22,8 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
   f.Field("adjustView", &UIMgr::adjustView);
+  f.Field("evaluation", &UIMgr::evaluation);
+  f.Field("chargeView", &UIMgr::chargeView);
 });
 }  // namespace
 
@@ -36,17 +40,25 @@ void UIMgr::OnStart() {
     gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
   else
     Absent("UIGameView");
-  // Shop and top-up come here once the scene has them.
+  if (chargeView)
+    chargeView->Show(false, UIChargeView::EBeforView::home);
+  else
+    Absent("UIChargeView");
   if (adjustView)
     adjustView->Show(false, UIAdjustView::EBeforview::Mission);
   else
     Absent("UIAdjustView");
-  // Nickname, rank list, challenge menu and the challenge views follow in this order.
+  // Nickname, rank list, challenge menu and the challenge views come next in
+  // this order once the scene has them.
   if (black)
     black->Hide();
   else
     Absent("UIBlack");
-  // Rating prompt, settings, wheel, both reward boxes and the chips popup likewise.
+  if (evaluation)
+    evaluation->OnHide();
+  else
+    Absent("UIEvaluation");
+  // Settings, wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
 }
 

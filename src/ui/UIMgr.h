@@ -10,13 +10,13 @@ class UIGameView;
 class UIBlack;
 class UIPush;
 class UIAdjustView;
+class UIChargeView;
+class UIEvaluation;
 // Screens that this build does not have yet; their fields stay null.
 class UIStartView;
 class UIShopView;
-class UIChargeView;
 class UILogo;
 class UIShowBuy;
-class UIEvaluation;
 class UISetting;
 class UiWheelSurf;
 class UiRwardBox;

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "services/AdmobManager.h"
 #include "ui/HintMgr.h"
+#include "ui/UIChargeView.h"
 
 namespace ib::test {
 namespace {
@@ -117,15 +118,19 @@ TEST_F(HintTest, AHintIsPaidByAnIdeaElseByCoinsAndAFreeLevelNeedsNeither) {
     bool shown;
     int ideasAfter, coinsAfter;
     const char* face;  // the face shown at the next entry
+    bool topUp;        // the scene has the coin top-up screen
   } cases[] = {
-      {"one idea", false, 1, 0, true, 0, 0, "state3"},
-      {"free level, no ideas", true, 0, 0, true, 0, 0, "state2"},
-      {"free level, 3 ideas", true, 3, 0, true, 2, 0, "state2"},
-      {"no ideas, coins for one", false, 0, 130, true, 0, 30, "state3"},
-      {"no ideas, too few coins", false, 0, 99, false, 0, 99, "state3"},
+      {"one idea", false, 1, 0, true, 0, 0, "state3", true},
+      {"free level, no ideas", true, 0, 0, true, 0, 0, "state2", true},
+      {"free level, 3 ideas", true, 3, 0, true, 2, 0, "state2", true},
+      {"no ideas, coins for one", false, 0, 130, true, 0, 30, "state3", true},
+      {"no ideas, too few coins", false, 0, 99, false, 0, 99, "state3", true},
+      {"no ideas, too few coins, no top-up screen", false, 0, 99, false, 0, 99, "state3", false},
   };
+  Ref<UIChargeView> topUp = ui->chargeView;
   config->prompt.提示一次需要的金币 = 100;
   for (const Case& k : cases) {
+    ui->chargeView = k.topUp ? topUp : Ref<UIChargeView>();
     config->commonHint.isFree = k.free;
     PlayerPrefs::SetInt(PrefKeys::idea, k.ideas);
     PlayerPrefs::SetInt(PrefKeys::coin, k.coins);
@@ -142,9 +147,18 @@ TEST_F(HintTest, AHintIsPaidByAnIdeaElseByCoinsAndAFreeLevelNeedsNeither) {
     EXPECT_EQ(DataMgr::GetCoin(), k.coinsAfter) << k.name;
     EXPECT_EQ(drv->IsInteractable("HUD/hint/btn"), !k.shown) << k.name << ": one hint an attempt";
     EXPECT_EQ(Warns(), !k.shown) << k.name;
-    EXPECT_EQ(drv->IsVisible("HUD/hint/noCharge"), !k.shown) << k.name << ": says why nothing happened";
+    const bool refused = !k.shown;
+    EXPECT_EQ(drv->IsVisible("UIChargeView"), refused && k.topUp) << k.name << ": offers coins";
+    EXPECT_EQ(drv->IsVisible("HUD/hint/noCharge"), refused && !k.topUp) << k.name << ": says why nothing happened";
     EXPECT_EQ(drv->TextOf("HUD/coins/txtMoneyCount"), std::to_string(k.coinsAfter)) << k.name;
-    Retry();
+    if (refused && k.topUp) {
+      int before = c->GameLevelMgr->enterCount;
+      ASSERT_TRUE(drv->Click("UIChargeView/BtnReturn")) << k.name;
+      WaitForEntry(c, before);
+      UntilUncovered();
+    } else {
+      Retry();
+    }
     EXPECT_TRUE(drv->IsVisible(std::string("HUD/hint/btn/") + k.face)) << k.name;
   }
 }

@@ -29,6 +29,7 @@ void HostActivity::IndirectShowDialog(const std::string& title, const std::strin
   Log::Info("host: IndirectShowDialog \"", title, "\", \"", message, "\", \"", confirm, "\", \"", cancel, "\", \"", tag,
             "\"");
 }
+void HostActivity::DoEvaluation() { Log::Info("host: DoEvaluation"); }
 
 HostActivity& HostActivity::Current() {
   static HostActivity desktop;

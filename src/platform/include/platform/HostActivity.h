@@ -19,6 +19,9 @@ class HostActivity {
   /// host logs it.
   virtual void IndirectShowDialog(const std::string& title, const std::string& message, const std::string& confirm,
                                   const std::string& cancel, const std::string& tag);
+  /// "DoEvaluation": take the player to the store's rating page. The desktop
+  /// host has no store and only logs the call.
+  virtual void DoEvaluation();
 
   /// The host in use: the desktop one unless another was set.
   static HostActivity& Current();
