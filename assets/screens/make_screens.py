@@ -312,8 +312,109 @@ def push():
         active=False)
 
 
+SKY = "#CFE8F3"
+GREEN = "#8CCB5E"
+
+
+def start_item():
+    # One level tile: the level's picture, its number, stars, lock and badges.
+    at = "templates/item"
+    return obj("item", rect(0, 0, 184, 224), [image(WHITE, True, "ui/panel", True), pressable(at),
+                                              {"type": "StartItem", "star1": at + "/stars/1", "star2": at + "/stars/2",
+                                               "star3": at + "/stars/3", "lockobj": at + "/lock",
+                                               "complete": at + "/complete", "bg": at + "/pic", "BtnSelect": at,
+                                               "levelNo": at + "/levelNo", "UnLockObj": at + "/badge",
+                                               "UnLockLevel": at + "/badge/t"}], [
+        obj("pic", rect(0, 24, 156, 140), [image(SKY, False, "ui/bar_bg", True)]),
+        label("levelNo", "1", 34, INK, rect(0, -62, 160, 40), display=True),
+        obj("stars", rect(0, -92, 150, 34), None, [
+            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 4, 38, 38), True),
+            star("g2", rect(42, 0, 34, 34), True),
+            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 4, 38, 38)), star("3", rect(42, 0, 34, 34))]),
+        obj("complete", rect(-14, -14, 44, 44, 1, 1), [image(GREEN, False, "ui/button_round")],
+            [label("t", "✔", 24, WHITE, display=True)], active=False),
+        obj("lock", FILL, [image("#3A3F4B70", False, "ui/panel", True)],
+            [icon("icon", "lock", rect(0, 16, 72, 72))], active=False),
+        obj("badge", rect(0, -40, 150, 36), [image(GOLD, False, "ui/bar_bg", True)],
+            [label("t", "Level 1", 20, WHITE, display=True)], active=False),
+    ], active=False)
+
+
+def start_view():
+    page = obj("page", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "anchoredPosition": [0, 0],
+                        "sizeDelta": [640, 0]},
+               [{"type": "ScrollRect", "content": "templates/page/Viewport/Content", "viewport": "templates/page/Viewport", "horizontal": False,
+                 "vertical": True, "movementType": "Clamped"}], [
+        obj("Viewport", FILL, [{"type": "RectMask2D"}, image("#00000000")], [
+            obj("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                            "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                [{"type": "GridLayoutGroup", "cellSize": [184, 224], "spacing": [18, 22],
+                  "padding": [18, 18, 14, 30], "childAlignment": "UpperCenter",
+                  "constraint": "FixedColumnCount", "constraintCount": 3},
+                 {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])], active=False)
+    top = obj("top", rect(0, 0, 640, 140, 0.5, 1, 0.5, 1), None, [
+        round_button("btnReturn", "top/btnReturn", rect(58, -62, 84, 84, 0, 1), "home"),
+        label("txtChapName", "Chapter 1", 40, INK, rect(0, -62, 360, 56, 0.5, 1), display=True),
+        obj("total", rect(-80, -62, 140, 56, 1, 1), [image(WHITE, False, "ui/panel", True)], [
+            icon("star", "star_full", rect(26, 0, 40, 40, 0, 0.5)),
+            label("txtTotalStar", "0/0", 24, INK, rect(16, 2, 100, 40), display=True)]),
+    ])
+    bottom = obj("bottom", rect(0, 0, 640, 150, 0.5, 0, 0.5, 0), None, [
+        round_button("btnPrev", "bottom/btnPrev", rect(-200, 80, 96, 96), glyph="◀"),
+        obj("chap", rect(0, 80, 200, 64), [image(WHITE, False, "ui/panel", True)], [
+            icon("star", "star_full", rect(34, 0, 44, 44, 0, 0.5)),
+            label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
+        round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
+    ])
+    strip = obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
+                          "anchoredPosition": [0, 5], "sizeDelta": [640, -290]})
+    return obj("UIStartView", FILL, [
+        {"type": "Canvas", "sortingOrder": 4}, image("#F4EFE6"),
+        {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "strip",
+         "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
+         "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
+         "btnReturn": "top/btnReturn"},
+    ], [strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+
+
+def logo():
+    hills = [
+        obj("hillBack", rect(-150, 330, 760, 560, 0.5, 0), [image("#B7DB85", False, "ui/button_round")]),
+        obj("hillFront", rect(230, 250, 720, 520, 0.5, 0), [image(GREEN, False, "ui/button_round")]),
+        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#5E9E3F", False)]),
+        # The ink bridge between the hills.
+        obj("bridge", rect(10, 470, 300, 14, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
+    ]
+    buttons = [
+        label("title", "Inkbridge", 92, INK, rect(0, -210, 600, 120, 0.5, 1), display=True),
+        label("subtitle", "Draw a line. Bring them together.", 26, INK_SOFT, rect(0, -290, 600, 40, 0.5, 1)),
+        wide_button("btnStart", "buttons/btnStart", rect(0, 400, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
+                    children=[icon("play", "play", rect(130, 3, 60, 60))]),
+        round_button("btnLevel", "buttons/btnLevel", rect(-210, 250, 104, 104, 0.5, 0), glyph="▦", color="#F2A93B"),
+        round_button("btnShop", "buttons/btnShop", rect(-70, 250, 104, 104, 0.5, 0), glyph="✿", color=PINK),
+        round_button("btnRank", "buttons/btnRank", rect(70, 250, 104, 104, 0.5, 0), glyph="♛", color="#7FB7E0"),
+        round_button("btnChallenge", "buttons/btnChallenge", rect(210, 250, 104, 104, 0.5, 0), glyph="★",
+                     color="#B48CE0", active=False),
+        round_button("btnSetting", "buttons/btnSetting", rect(-58, -58, 84, 84, 1, 1), "settings",
+                     color="#A9B4C6"),
+        obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
+                                                       pressable("buttons/btnCharge")], [
+            icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
+            label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
+    ]
+    return obj("UILogo", FILL, [
+        {"type": "Canvas", "sortingOrder": 6}, image(SKY),
+        {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
+         "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
+         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge"},
+    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
+
+
 def ui_root():
-    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush"}], [
+    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
+                             "startView": "UIStartView", "logo": "UILogo"}], [
+        {"prefab": "screens/UIStartView.prefab", "name": "UIStartView"},
+        {"prefab": "screens/UILogo.prefab", "name": "UILogo"},
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
@@ -341,4 +442,6 @@ if __name__ == "__main__":
     write("UIGameView.prefab", game_view())
     write("UIBlack.prefab", black())
     write("UIPush.prefab", push())
+    write("UIStartView.prefab", start_view())
+    write("UILogo.prefab", logo())
     write("UI.prefab", ui_root())

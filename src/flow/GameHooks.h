@@ -12,12 +12,8 @@ namespace ib {
 /// One table per process; the flow reads it on every call, so a module may
 /// install or clear a hook at any time (tests clear all of them).
 struct GameHooks {
-  // Screen holder and title screen.
-  std::function<void(bool)> logoShow;                          ///< UILogo.Show(show)
-  std::function<void(bool)> startViewShow;                     ///< UIStartView.Show(show): the level-select view
-  std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
-  std::function<void()> startViewOnLevelWin;                   ///< UIStartView.OnLevelWin
-  std::function<void()> nameSettingShow;                       ///< UINameSetting shown (nickname screen)
+  // Screens.
+  std::function<void()> nameSettingShow;    ///< UINameSetting shown (nickname screen)
   std::function<void(int)> adjustViewShow;  ///< touch calibration screen, with the screen to return to
   std::function<void(int)> chargeViewShow;  ///< coin top-up screen, with the screen to return to
 

@@ -9,12 +9,12 @@ namespace ib {
 class UIGameView;
 class UIBlack;
 class UIPush;
-// Screens that this build does not have yet; their fields stay null.
 class UIStartView;
+class UILogo;
+// Screens that this build does not have yet; their fields stay null.
 class UIShopView;
 class UIChargeView;
 class UIAdjustView;
-class UILogo;
 class UIShowBuy;
 class UIEvaluation;
 class UISetting;
