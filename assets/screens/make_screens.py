@@ -366,11 +366,13 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    strip = obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
-                          "anchoredPosition": [0, 5], "sizeDelta": [640, -290]})
+    # The strip of pages, between the top bar and the chapter bar.
+    strip = obj("frame", {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -10],
+                          "sizeDelta": [0, -310]}, None, [
+        obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
         {"type": "Canvas", "sortingOrder": 4}, image("#F4EFE6"),
-        {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "strip",
+        {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "frame/strip",
          "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
          "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
          "btnReturn": "top/btnReturn"},
@@ -378,23 +380,28 @@ def start_view():
 
 
 def logo():
+    # Two cliffs and the ink line that joins them.
     hills = [
-        obj("hillBack", rect(-150, 330, 760, 560, 0.5, 0), [image("#B7DB85", False, "ui/button_round")]),
-        obj("hillFront", rect(230, 250, 720, 520, 0.5, 0), [image(GREEN, False, "ui/button_round")]),
-        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#5E9E3F", False)]),
-        # The ink bridge between the hills.
-        obj("bridge", rect(10, 470, 300, 14, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
+        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#B7DB85", False)]),
+        obj("cliffLeft", rect(-250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
+        obj("cliffRight", rect(250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
+        obj("bridge", rect(0, 474, 300, 12, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
+        label("boy", "☺", 64, INK, rect(-200, 520, 70, 70, 0.5, 0), display=True),
+        label("girl", "☻", 64, PINK, rect(200, 520, 70, 70, 0.5, 0), display=True),
     ]
     buttons = [
         label("title", "Inkbridge", 92, INK, rect(0, -210, 600, 120, 0.5, 1), display=True),
         label("subtitle", "Draw a line. Bring them together.", 26, INK_SOFT, rect(0, -290, 600, 40, 0.5, 1)),
-        wide_button("btnStart", "buttons/btnStart", rect(0, 400, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
+        wide_button("btnStart", "buttons/btnStart", rect(0, 660, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
                     children=[icon("play", "play", rect(130, 3, 60, 60))]),
-        round_button("btnLevel", "buttons/btnLevel", rect(-210, 250, 104, 104, 0.5, 0), glyph="▦", color="#F2A93B"),
-        round_button("btnShop", "buttons/btnShop", rect(-70, 250, 104, 104, 0.5, 0), glyph="✿", color=PINK),
-        round_button("btnRank", "buttons/btnRank", rect(70, 250, 104, 104, 0.5, 0), glyph="♛", color="#7FB7E0"),
-        round_button("btnChallenge", "buttons/btnChallenge", rect(210, 250, 104, 104, 0.5, 0), glyph="★",
-                     color="#B48CE0", active=False),
+        round_button("btnLevel", "buttons/btnLevel", rect(-210, 260, 104, 104, 0.5, 0), glyph="▦", active=True,
+                     children=[label("caption", "Levels", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnShop", "buttons/btnShop", rect(-70, 260, 104, 104, 0.5, 0), glyph="✿", active=True,
+                     children=[label("caption", "Skins", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnRank", "buttons/btnRank", rect(70, 260, 104, 104, 0.5, 0), glyph="♛", active=True,
+                     children=[label("caption", "Rank", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnChallenge", "buttons/btnChallenge", rect(210, 260, 104, 104, 0.5, 0), glyph="★", active=False,
+                     children=[label("caption", "Challenge", 22, INK, rect(0, -72, 140, 30))]),
         round_button("btnSetting", "buttons/btnSetting", rect(-58, -58, 84, 84, 1, 1), "settings",
                      color="#A9B4C6"),
         obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
