@@ -404,6 +404,10 @@ def logo():
                      children=[label("caption", "Challenge", 22, INK, rect(0, -72, 140, 30))]),
         round_button("btnSetting", "buttons/btnSetting", rect(-58, -58, 84, 84, 1, 1), "settings",
                      color="#A9B4C6"),
+        # The timed gift: grey while it counts down.
+        obj("GiftObj", rect(58, -160, 120, 130, 0, 1), None, [
+            round_button("btnGift", "buttons/GiftObj/btnGift", rect(0, 14, 84, 84), glyph="✚", color="#B0B0B0"),
+            label("GiftTime", "00:00:00", 20, INK, rect(0, -46, 120, 26), display=True)], active=False),
         obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
                                                        pressable("buttons/btnCharge")], [
             icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
@@ -413,6 +417,7 @@ def logo():
         {"type": "Canvas", "sortingOrder": 6}, image(SKY),
         {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
          "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
+         "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
          "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge"},
     ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
 

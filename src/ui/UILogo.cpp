@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "data/DataMgr.h"
+#include "data/DateTime.h"
+#include "data/GameConfig.h"
+#include "data/ItemNode.h"
 #include "data/PrefKeys.h"
 #include "flow/GameController.h"
 #include "platform/ComponentRegistry.h"
@@ -32,6 +35,9 @@ RegisterComponent<UILogo> reg("UILogo", [](auto& f) {
   f.Field("btnRank", &UILogo::btnRank);
   f.Field("btnChallenge", &UILogo::btnChallenge);
   f.Field("txtStart", &UILogo::txtStart);
+  f.Field("btnGift", &UILogo::btnGift);
+  f.Field("GiftObj", &UILogo::GiftObj);
+  f.Field("GiftTime", &UILogo::GiftTime);
 });
 
 using UiSound = GameSound::STATE_UI;
@@ -111,6 +117,57 @@ void UILogo::Awake() {
     UIPress::AddTo(btnStart->gameObject());
     btnStart->onClick.AddListener([this] { OnStart(); });
   }
+  if (btnGift) btnGift->onClick.AddListener([this] { OnOpenGift(); });
+}
+
+namespace {
+constexpr const char* kGiftOpenTimeKey = "giftOpenTimeKey";
+constexpr const char* kGiftKey = "giftKeyHour";
+std::string TwoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+}  // namespace
+
+void UILogo::InitGift() {
+  const int hours = GameConfigs::gameConfig().giftTimeHour;
+  if (PlayerPrefs::GetInt(kGiftKey, 0) == 1 || hours < 1) {
+    if (GiftObj) GiftObj->SetActive(false);
+    return;
+  }
+  _openTime = PlayerPrefs::GetString(kGiftOpenTimeKey, "");
+  if (_openTime.empty() || !DateTime::Parse(_openTime)) {
+    _openTime = GameClock::Now().AddHours(hours).ToString();
+    PlayerPrefs::SetString(kGiftOpenTimeKey, _openTime);
+  }
+  if (GiftObj) GiftObj->SetActive(true);
+  if (GiftTime) GiftTime->gameObject()->SetActive(true);
+  if (btnGift) btnGift->SetInteractable(false);
+}
+
+void UILogo::FixedUpdate() {
+  if (!GiftObj || !GiftObj->activeSelf()) return;
+  const auto open = DateTime::Parse(_openTime);
+  const DateTime now = GameClock::Now();
+  if (GiftTime && GiftTime->gameObject()->activeSelf() && open && *open > now) {
+    const long left = static_cast<long>(open->SecondsSince(now));
+    GiftTime->text = TwoDigits(left / 3600 % 24) + ":" + TwoDigits(left / 60 % 60) + ":" + TwoDigits(left % 60);
+    return;
+  }
+  if (GiftTime) GiftTime->gameObject()->SetActive(false);
+  if (btnGift) btnGift->SetInteractable(true);
+  for (Image* image : GiftObj->GetComponentsInChildren<Image>()) image->color = Color{1, 1, 1, 1};
+}
+
+void UILogo::OnOpenGift() {
+  if (PlayerPrefs::GetInt(kGiftKey, 0) == 1) return;
+  // The reward popup is the shop's; without it the gift is still paid.
+  if (DataMgr::CheckShopItemUnlock(3, 1)) {
+    DataMgr::AddCoin(500, ItemNode::GAIN_TYPE::RWARDBOX);
+    Log::Info("UILogo: gift of 500 coins");
+  } else {
+    DataMgr::SetShopItemUnlock(3, 1, true);
+    Log::Info("UILogo: gift of theme 1 as a try-out");
+  }
+  PlayerPrefs::SetInt(kGiftKey, 1);
+  if (GiftObj) GiftObj->SetActive(false);
 }
 
 void UILogo::OnEnable() {
@@ -119,6 +176,7 @@ void UILogo::OnEnable() {
 
 void UILogo::Show(bool isShow) {
   gameObject()->SetActive(isShow);
+  InitGift();
   if (isShow) {
     if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(true);
     SetStarBtnText();

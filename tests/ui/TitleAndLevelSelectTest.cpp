@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
+#include "data/DateTime.h"
 #include "data/PrefKeys.h"
 #include "platform/Prefs.h"
 
@@ -146,6 +147,79 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   ASSERT_TRUE(driver.Click("top/btnReturn"));
   EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
   EXPECT_FALSE(start()->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace ib::test
+
+namespace ib::test {
+namespace {
+
+class TitleGift : public ScreensFixture {
+ protected:
+  void TearDown() override {
+    GameClock::SetNow(nullptr);
+    ScreensFixture::TearDown();
+  }
+  void At(const char* when) {
+    const DateTime t = *DateTime::Parse(when);
+    GameClock::SetNow([t] { return t; });
+    ui->logo->FixedUpdate();
+  }
+  UILogo* logo() { return ui->logo.get(); }
+};
+
+TEST_F(TitleGift, TheGiftCountsDownFromTheFirstVisitUnlocksAndIsTakenOnce) {
+  Start(1);
+  config->giftTimeHour = 2;
+  At("2026-05-01 10:00:00");
+  logo()->Show(true);
+  EXPECT_EQ(PlayerPrefs::GetString("giftOpenTimeKey"), "2026-05-01 12:00:00");
+  struct Case {
+    const char* now;
+    const char* shown;  // nullptr: the countdown has gone
+  } cases[] = {
+      {"2026-05-01 10:00:01", "01:59:59"},
+      {"2026-05-01 11:58:50", "00:01:10"},
+      {"2026-05-01 08:00:00", "04:00:00"},  // a clock set back waits longer, from the same unlock time
+      {"2026-05-01 12:00:00", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.now);
+    logo()->Show(true);  // a later visit keeps the unlock time
+    At(k.now);
+    EXPECT_TRUE(logo()->GiftObj->activeSelf());
+    EXPECT_EQ(logo()->GiftTime->gameObject()->activeSelf(), k.shown != nullptr);
+    EXPECT_EQ(logo()->btnGift->interactable(), k.shown == nullptr);
+    if (k.shown) {
+      EXPECT_EQ(logo()->GiftTime->text, k.shown);
+    }
+  }
+  EXPECT_EQ(PlayerPrefs::GetString("giftOpenTimeKey"), "2026-05-01 12:00:00");
+  ASSERT_FALSE(DataMgr::CheckShopItemUnlock(3, 1));
+  const int coins = DataMgr::GetCoin();
+  logo()->OnOpenGift();
+  EXPECT_TRUE(DataMgr::CheckShopItemUnlock(3, 1));
+  EXPECT_NE(DataMgr::GetLimitTimeShopItemUnlock(3, 1), DateTime::MinValue()) << "a try-out";
+  EXPECT_FALSE(logo()->GiftObj->activeSelf());
+  logo()->OnOpenGift();
+  logo()->Show(true);
+  EXPECT_FALSE(logo()->GiftObj->activeSelf()) << "taken for good";
+  EXPECT_EQ(DataMgr::GetCoin(), coins);
+
+  // With the theme owned the gift pays coins instead.
+  PlayerPrefs::DeleteKey("giftKeyHour");
+  DataMgr::SetShopItemUnlock(3, 1, false);
+  logo()->OnOpenGift();
+  EXPECT_EQ(DataMgr::GetCoin(), coins + 500);
+}
+
+TEST_F(TitleGift, NoGiftBelowOneHour) {
+  Start(1);
+  config->giftTimeHour = 0;
+  logo()->Show(true);
+  EXPECT_FALSE(logo()->GiftObj->activeSelf());
+  EXPECT_FALSE(PlayerPrefs::HasKey("giftOpenTimeKey"));
 }
 
 }  // namespace
