@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots with the game's own --screenshot: chapter
-# one's first level drawn with its hint line, mid-run and after the win.
+# one's first level drawn with its hint line, mid-run and after the win; the
+# title screen and level select.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs}
@@ -20,4 +21,9 @@ PY
 mkdir -p "$out"
 "$game" --headless --data-dir "$tmp/a" --input "$tmp/hint.txt" --frames 200 --screenshot "$out/in-level.png" >/dev/null 2>&1
 "$game" --headless --data-dir "$tmp/b" --input "$tmp/hint.txt" --frames 900 --screenshot "$out/win-panel.png" >/dev/null 2>&1
-echo "wrote $out/in-level.png and $out/win-panel.png"
+# Home (top left) to the title screen, then its level select button.
+printf '60 screen down 58 1078\n61 screen up 58 1078\n' >"$tmp/home.txt"
+printf '60 screen down 58 1078\n61 screen up 58 1078\n150 screen down 110 260\n151 screen up 110 260\n' >"$tmp/select.txt"
+"$game" --headless --data-dir "$tmp/c" --input "$tmp/home.txt" --frames 140 --screenshot "$out/title.png" >/dev/null 2>&1
+"$game" --headless --data-dir "$tmp/d" --input "$tmp/select.txt" --frames 240 --screenshot "$out/level-select.png" >/dev/null 2>&1
+echo "wrote $out/in-level.png, win-panel.png, title.png and level-select.png"

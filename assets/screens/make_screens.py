@@ -414,10 +414,122 @@ def charge_view():
         active=False)
 
 
+SKY = "#CFE8F3"
+GREEN = "#8CCB5E"
+
+
+def start_item():
+    # One level tile: the level's picture, its number, stars, lock and badges.
+    at = "templates/item"
+    return obj("item", rect(0, 0, 184, 224), [image(WHITE, True, "ui/panel", True), pressable(at),
+                                              {"type": "StartItem", "star1": at + "/stars/1", "star2": at + "/stars/2",
+                                               "star3": at + "/stars/3", "lockobj": at + "/lock",
+                                               "complete": at + "/complete", "bg": at + "/pic", "BtnSelect": at,
+                                               "levelNo": at + "/levelNo", "UnLockObj": at + "/badge",
+                                               "UnLockLevel": at + "/badge/t"}], [
+        obj("pic", rect(0, 24, 156, 140), [image(SKY, False, "ui/bar_bg", True)]),
+        label("levelNo", "1", 34, INK, rect(0, -62, 160, 40), display=True),
+        obj("stars", rect(0, -92, 150, 34), None, [
+            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 4, 38, 38), True),
+            star("g2", rect(42, 0, 34, 34), True),
+            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 4, 38, 38)), star("3", rect(42, 0, 34, 34))]),
+        obj("complete", rect(-14, -14, 44, 44, 1, 1), [image(GREEN, False, "ui/button_round")],
+            [label("t", "✔", 24, WHITE, display=True)], active=False),
+        obj("lock", FILL, [image("#3A3F4B70", False, "ui/panel", True)],
+            [icon("icon", "lock", rect(0, 16, 72, 72))], active=False),
+        obj("badge", rect(0, -40, 150, 36), [image(GOLD, False, "ui/bar_bg", True)],
+            [label("t", "Level 1", 20, WHITE, display=True)], active=False),
+    ], active=False)
+
+
+def start_view():
+    page = obj("page", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "anchoredPosition": [0, 0],
+                        "sizeDelta": [640, 0]},
+               [{"type": "ScrollRect", "content": "templates/page/Viewport/Content", "viewport": "templates/page/Viewport", "horizontal": False,
+                 "vertical": True, "movementType": "Clamped"}], [
+        obj("Viewport", FILL, [{"type": "RectMask2D"}, image("#00000000")], [
+            obj("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                            "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                [{"type": "GridLayoutGroup", "cellSize": [184, 224], "spacing": [18, 22],
+                  "padding": [18, 18, 14, 30], "childAlignment": "UpperCenter",
+                  "constraint": "FixedColumnCount", "constraintCount": 3},
+                 {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])], active=False)
+    top = obj("top", rect(0, 0, 640, 140, 0.5, 1, 0.5, 1), None, [
+        round_button("btnReturn", "top/btnReturn", rect(58, -62, 84, 84, 0, 1), "home"),
+        label("txtChapName", "Chapter 1", 40, INK, rect(0, -62, 360, 56, 0.5, 1), display=True),
+        obj("total", rect(-80, -62, 140, 56, 1, 1), [image(WHITE, False, "ui/panel", True)], [
+            icon("star", "star_full", rect(26, 0, 40, 40, 0, 0.5)),
+            label("txtTotalStar", "0/0", 24, INK, rect(16, 2, 100, 40), display=True)]),
+    ])
+    bottom = obj("bottom", rect(0, 0, 640, 150, 0.5, 0, 0.5, 0), None, [
+        round_button("btnPrev", "bottom/btnPrev", rect(-200, 80, 96, 96), glyph="◀"),
+        obj("chap", rect(0, 80, 200, 64), [image(WHITE, False, "ui/panel", True)], [
+            icon("star", "star_full", rect(34, 0, 44, 44, 0, 0.5)),
+            label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
+        round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
+    ])
+    # The strip of pages, between the top bar and the chapter bar.
+    strip = obj("frame", {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -10],
+                          "sizeDelta": [0, -310]}, None, [
+        obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
+    return obj("UIStartView", FILL, [
+        {"type": "Canvas", "sortingOrder": 4}, image("#F4EFE6"),
+        {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "frame/strip",
+         "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
+         "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
+         "btnReturn": "top/btnReturn"},
+    ], [strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+
+
+def logo():
+    # Two cliffs and the ink line that joins them.
+    hills = [
+        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#B7DB85", False)]),
+        obj("cliffLeft", rect(-250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
+        obj("cliffRight", rect(250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
+        obj("bridge", rect(0, 474, 300, 12, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
+        label("boy", "☺", 64, INK, rect(-200, 520, 70, 70, 0.5, 0), display=True),
+        label("girl", "☻", 64, PINK, rect(200, 520, 70, 70, 0.5, 0), display=True),
+    ]
+    buttons = [
+        label("title", "Inkbridge", 92, INK, rect(0, -210, 600, 120, 0.5, 1), display=True),
+        label("subtitle", "Draw a line. Bring them together.", 26, INK_SOFT, rect(0, -290, 600, 40, 0.5, 1)),
+        wide_button("btnStart", "buttons/btnStart", rect(0, 660, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
+                    children=[icon("play", "play", rect(130, 3, 60, 60))]),
+        round_button("btnLevel", "buttons/btnLevel", rect(-210, 260, 104, 104, 0.5, 0), glyph="▦", active=True,
+                     children=[label("caption", "Levels", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnShop", "buttons/btnShop", rect(-70, 260, 104, 104, 0.5, 0), glyph="✿", active=True,
+                     children=[label("caption", "Skins", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnRank", "buttons/btnRank", rect(70, 260, 104, 104, 0.5, 0), glyph="♛", active=True,
+                     children=[label("caption", "Rank", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnChallenge", "buttons/btnChallenge", rect(210, 260, 104, 104, 0.5, 0), glyph="★", active=False,
+                     children=[label("caption", "Challenge", 22, INK, rect(0, -72, 140, 30))]),
+        round_button("btnSetting", "buttons/btnSetting", rect(-58, -58, 84, 84, 1, 1), "settings",
+                     color="#A9B4C6"),
+        # The timed gift: grey while it counts down.
+        obj("GiftObj", rect(58, -160, 120, 130, 0, 1), None, [
+            round_button("btnGift", "buttons/GiftObj/btnGift", rect(0, 14, 84, 84), glyph="✚", color="#B0B0B0"),
+            label("GiftTime", "00:00:00", 20, INK, rect(0, -46, 120, 26), display=True)], active=False),
+        obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
+                                                       pressable("buttons/btnCharge")], [
+            icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
+            label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
+    ]
+    return obj("UILogo", FILL, [
+        {"type": "Canvas", "sortingOrder": 6}, image(SKY),
+        {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
+         "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
+         "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
+         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge"},
+    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
                              "adjustView": "UIAdjustView", "evaluation": "UIEvaluation",
-                             "chargeView": "UIChargeView"}], [
+                             "chargeView": "UIChargeView", "startView": "UIStartView", "logo": "UILogo"}], [
+        {"prefab": "screens/UIStartView.prefab", "name": "UIStartView"},
+        {"prefab": "screens/UILogo.prefab", "name": "UILogo"},
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
         {"prefab": "screens/UIChargeView.prefab", "name": "UIChargeView"},
@@ -451,4 +563,6 @@ if __name__ == "__main__":
     write("UIAdjustView.prefab", adjust_view())
     write("UIEvaluation.prefab", evaluation())
     write("UIChargeView.prefab", charge_view())
+    write("UIStartView.prefab", start_view())
+    write("UILogo.prefab", logo())
     write("UI.prefab", ui_root())

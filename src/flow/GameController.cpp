@@ -20,8 +20,10 @@
 #include "ui/UIAdjustView.h"
 #include "ui/UIChargeView.h"
 #include "ui/UIGameView.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPush.h"
+#include "ui/UIStartView.h"
 
 namespace ib {
 
@@ -121,17 +123,17 @@ void GameController::OnDestroy() {
 void GameController::OnGameStart() {
   if (testscene) return;
   const GameConfig* config = gameConfig();
-  auto& hooks = GameHooks::Get();
+  UILogo* logo = uimgr ? uimgr->logo.get() : nullptr;
   if (config && DataMgr::GetMaxLevel() >= config->startLogoLevel) {
-    if (hooks.logoShow) {
-      hooks.logoShow(true);
+    if (logo) {
+      logo->Show(true);
       return;
     }
     // Screens without a title screen: a returning player plays on rather than look at nothing.
     if (!uimgr) return;
     UIMgr::Absent("UILogo");
   }
-  if (hooks.logoShow) hooks.logoShow(false);
+  if (logo) logo->Show(false);
   if (!enterLevelAtStart) return;
   int chap = DataMgr::GetCurrentChap(true);
   int level = DataMgr::GetCurrentLevel(chap, true);
@@ -150,11 +152,11 @@ void LeaveLevel(GameController& c) {
 
 void GameController::ShowStart() {
   if (testscene) return;
-  auto& hooks = GameHooks::Get();
   LeaveLevel(*this);
-  if (hooks.startViewShow) hooks.startViewShow(true);
-  if (hooks.startViewSetCurrentChalLevel)
-    hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
+  if (UIStartView* start = uimgr ? uimgr->startView.get() : nullptr) {
+    start->Show(true);
+    start->SetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
+  }
   if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
 }
 
@@ -163,8 +165,8 @@ void GameController::ShowNickName() {
   auto& hooks = GameHooks::Get();
   LeaveLevel(*this);
   if (hooks.nameSettingShow) hooks.nameSettingShow();
-  if (hooks.startViewSetCurrentChalLevel)
-    hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
+  if (UIStartView* start = uimgr ? uimgr->startView.get() : nullptr)
+    start->SetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
   if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
 }
 

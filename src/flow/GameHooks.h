@@ -12,17 +12,11 @@ namespace ib {
 /// One table per process; the flow reads it on every call, so a module may
 /// install or clear a hook at any time (tests clear all of them).
 struct GameHooks {
-  // Screen holder and title screen.
-  std::function<void(bool)> logoShow;                          ///< UILogo.Show(show)
-  std::function<void(bool)> startViewShow;                     ///< UIStartView.Show(show): the level-select view
-  std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
-  std::function<void()> startViewOnLevelWin;                   ///< UIStartView.OnLevelWin
-  std::function<void()> nameSettingShow;                       ///< UINameSetting shown (nickname screen)
+  // Screens.
+  std::function<void()> nameSettingShow;  ///< UINameSetting shown (nickname screen)
 
   // Reward box of the in-level view.
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
-
-  // Level background.
 
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;

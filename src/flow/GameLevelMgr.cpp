@@ -22,6 +22,9 @@
 #include "services/RankDateMgr.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
+#include "ui/UILogo.h"
+#include "ui/UIMgr.h"
+#include "ui/UIStartView.h"
 #include "ui/UiLevelBgController.h"
 
 namespace ib {
@@ -34,9 +37,14 @@ bool TestScene() { return Controller() && Controller()->testscene; }
 
 const std::vector<Capter>& Chapters() { return DataMgr::GetAbCapter(); }
 
-UIGameView* GameView() {
+UIMgr* Screens() {
   GameController* c = Controller();
-  return c && c->uimgr ? c->uimgr->gameView.get() : nullptr;
+  return c ? c->uimgr.get() : nullptr;
+}
+
+UIGameView* GameView() {
+  UIMgr* ui = Screens();
+  return ui ? ui->gameView.get() : nullptr;
 }
 
 }  // namespace
@@ -67,8 +75,9 @@ void GameLevelMgr::EnterNextLevel() {
     if (currentChapIndex == static_cast<int>(capters.size()) - 1) {
       // The last level of the game: back to the title screen.
       UnloadCurrentLevel();
-      auto& hooks = GameHooks::Get();
-      if (hooks.logoShow) hooks.logoShow(true);
+      if (UIMgr* ui = Screens()) {
+        if (ui->logo) ui->logo->Show(true);
+      }
       if (UIGameView* view = GameView()) view->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
       if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();
       return;
@@ -94,7 +103,7 @@ void GameLevelMgr::EnterLevel(int chapindex, int levelindex, bool blogEnter) {
   UnloadCurrentLevel();
   currentChapIndex = chapindex;
   currentLevelIndex = levelindex;
-  if (auto& h = GameHooks::Get().startViewShow) h(false);
+  if (UIMgr* ui = Screens(); ui && ui->startView) ui->startView->Show(false);
 
   // Only the latest request may complete: a level asked for while another was
   // still loading replaces it instead of appearing next to it.
@@ -189,7 +198,7 @@ void GameLevelMgr::Win() {
     TrySetRankInfo();
     DataMgr::OnAddRwardBoxStar(newStar - oldStar, false);
   }
-  if (hooks.startViewOnLevelWin) hooks.startViewOnLevelWin();
+  if (UIMgr* ui = Screens(); ui && ui->startView) ui->startView->OnLevelWin();
   ++winCount;
 }
 

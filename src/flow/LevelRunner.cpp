@@ -13,6 +13,8 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody2D.h"
+#include "ui/UILogo.h"
+#include "ui/UIMgr.h"
 
 namespace ib {
 
@@ -89,6 +91,8 @@ void LevelRunner::Update() {
       enterSeen_ = mgr.enterCount;
       winSeen_ = mgr.winCount;
       waitFrames_ = 0;
+      // A returning player's title screen would stand over the level played here.
+      if (c->uimgr && c->uimgr->logo) c->uimgr->logo->Show(false);
       c->EnterLevel(chapter, level, true);
       phase_ = Phase::Loading;
       return;

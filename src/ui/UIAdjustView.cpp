@@ -5,13 +5,13 @@
 
 #include "drawing/TouchAdjust.h"
 #include "flow/GameController.h"
-#include "flow/GameHooks.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
 #include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "ui/UIBlack.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 
 namespace ib {
@@ -79,13 +79,12 @@ void UIAdjustView::OnReturn() {
     if (!self) return;
     GameController* c = GameController::Instance.get();
     UIMgr* ui = c ? c->uimgr.get() : nullptr;
-    auto& hooks = GameHooks::Get();
     bool shown = false;
     if (self->_eBeforview == EBeforview::Setting) {
       // The settings screen is not in this build yet.
       UIMgr::Absent("UISetting");
-    } else if (hooks.logoShow) {
-      hooks.logoShow(true);
+    } else if (ui && ui->logo) {
+      ui->logo->Show(true);
       shown = true;
     } else {
       UIMgr::Absent("UILogo");

@@ -8,7 +8,6 @@
 #include "data/GameConfig.h"
 #include "data/Utility.h"
 #include "flow/GameController.h"
-#include "flow/GameHooks.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
@@ -22,6 +21,7 @@
 #include "ui/HintMgr.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 
 namespace ib {
@@ -178,8 +178,8 @@ void UIChargeView::OnReturn() {
     UIMgr* ui = c ? c->uimgr.get() : nullptr;
     switch (self->_beforView) {
       case EBeforView::home:
-        if (auto& show = GameHooks::Get().logoShow)
-          show(true);
+        if (ui && ui->logo)
+          ui->logo->Show(true);
         else
           UIMgr::Absent("UILogo");
         break;

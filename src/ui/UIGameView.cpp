@@ -26,6 +26,7 @@
 #include "ui/HintMgr.h"
 #include "ui/UIBlack.h"
 #include "ui/UIEvaluation.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
 #include "ui/Welfare.h"
@@ -179,6 +180,9 @@ void UIGameView::OnEnable() {
   ShowBox();
   Music(GameSound::STATE_BGM::GAME);
   UpdateMoney();
+  GameController* c = Controller();
+  if (UIMgr* ui = Screens(); c && ui && ui->logo)
+    ui->logo->UpdateStartBtnText(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex());
 }
 
 void UIGameView::Show(bool isShow, const std::string& titleStr, ELEVELTYPE eleveltype) {
@@ -306,6 +310,7 @@ void UIGameView::OnClickHome() {
     UIMgr* ui = c->uimgr.get();
     if (ui && ui->logo) {
       if (self) self->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
+      ui->logo->Show(true);
       return;
     }
     // No title screen to go home to: the player goes on with the level in turn.
@@ -435,6 +440,10 @@ void UIGameView::ShowRealWin() {
   // Screens that this scene lacks get no button that would lead nowhere.
   SetShown(btnBack, ui && ui->startView);
   SetShown(winview, true);
+  if (ui && ui->logo) {
+    const auto [nextChap, nextLevel] = NextLevelOf(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex());
+    ui->logo->UpdateStartBtnText(nextChap, nextLevel);
+  }
   CountUp(score, 0, c->GetLevelScore(), "");
   TryShowEvaluationView();
 }

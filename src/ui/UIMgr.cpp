@@ -12,13 +12,17 @@
 #include "ui/UIChargeView.h"
 #include "ui/UIEvaluation.h"
 #include "ui/UIGameView.h"
+#include "ui/UILogo.h"
 #include "ui/UIPush.h"
+#include "ui/UIStartView.h"
 
 namespace ib {
 
 namespace {
 RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("gameView", &UIMgr::gameView);
+  f.Field("startView", &UIMgr::startView);
+  f.Field("logo", &UIMgr::logo);
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
   f.Field("adjustView", &UIMgr::adjustView);
@@ -34,8 +38,16 @@ void UIMgr::Absent(const char* screen) {
 }
 
 void UIMgr::OnStart() {
-  if (!logo) Absent("UILogo");
-  if (!startView) Absent("UIStartView");
+  if (logo)
+    logo->Show(true);
+  else
+    Absent("UILogo");
+  if (startView) {
+    startView->Show(true);
+    StartCoroutine(startView->InitUI());
+  } else {
+    Absent("UIStartView");
+  }
   if (gameView)
     gameView->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
   else

@@ -12,10 +12,10 @@ class UIPush;
 class UIAdjustView;
 class UIChargeView;
 class UIEvaluation;
-// Screens that this build does not have yet; their fields stay null.
 class UIStartView;
-class UIShopView;
 class UILogo;
+// Screens that this build does not have yet; their fields stay null.
+class UIShopView;
 class UIShowBuy;
 class UISetting;
 class UiWheelSurf;

@@ -51,27 +51,28 @@ TEST_F(GameFlow, StartEntersTheFirstLevelWithoutStarsBelowTheTitleLevel) {
   config->startLogoLevel = 2;
   PlayerPrefs::SetInt("level_0_0", 2);
   PlayerPrefs::SetInt("maxLevelKey", 1);
-  std::vector<bool> logo;
-  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
-  GameController* c = MakeController(config);
+  GameController* c = MakeController(config, false, false);
+  UIMgr* ui = LoadScreens(c);
+  ASSERT_TRUE(ui && ui->logo);
   Level* level = WaitForLevel(c);
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->gameObject()->name, "level1(Clone)");
   EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
-  EXPECT_EQ(logo, std::vector<bool>{false});
+  EXPECT_FALSE(ui->logo->gameObject()->activeSelf());
+  EXPECT_FALSE(ui->startView->gameObject()->activeSelf());
 }
 
 TEST_F(GameFlow, StartShowsTheTitleScreenFromTheTitleLevelOnAndLoadsNothing) {
   auto config = MakeConfig({3});
   config->startLogoLevel = 2;
   PlayerPrefs::SetInt("maxLevelKey", 2);
-  std::vector<bool> logo;
-  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
-  GameController* c = MakeController(config);
+  GameController* c = MakeController(config, false, false);
+  UIMgr* ui = LoadScreens(c);
+  ASSERT_TRUE(ui && ui->logo);
   Frames(10);
   EXPECT_EQ(c->level(), nullptr);
   EXPECT_EQ(LevelObjects(), 0);
-  EXPECT_EQ(logo, std::vector<bool>{true});
+  EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
 }
 
 TEST_F(GameFlow, TestSceneModeNeitherStartsScreensNorEntersALevel) {
@@ -168,12 +169,9 @@ TEST_F(GameFlow, ALevelThatRestartsItselfFromItsOwnCallbackComesBackOnce) {
 TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) {
   auto config = MakeConfig({2, 1});
   config->startLogoLevel = -1;
-  std::vector<bool> logo;
-  GameHooks::Get().logoShow = [&](bool show) { logo.push_back(show); };
   GameController* c = MakeController(config);
   UIMgr* ui = LoadScreens(c);
-  ASSERT_TRUE(ui);
-  logo.clear();
+  ASSERT_TRUE(ui && ui->logo);
   Enter(c, 0, 0);
   ASSERT_NE(Next(c), nullptr);
   EXPECT_EQ(c->GetCurLevelNo(), 1);
@@ -187,7 +185,7 @@ TEST_F(GameFlow, NextLevelGoesOnInTheChapterThenToTheNextChapterThenToTheTitle) 
   Frames(10);
   EXPECT_EQ(c->level(), nullptr);
   EXPECT_EQ(LevelObjects(), 0);
-  EXPECT_EQ(logo, std::vector<bool>{true});
+  EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
   EXPECT_FALSE(ui->gameView->gameObject()->activeSelf());
   EXPECT_EQ(c->GetCurLevelNo(), 100);  // where the player was stays known
 }

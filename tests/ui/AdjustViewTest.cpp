@@ -27,14 +27,16 @@ TEST_F(AdjustView, OpensFromTheLevelAndGoesBackWhereItCameFrom) {
   Start(2);
   ASSERT_TRUE(ui->adjustView);
   UITestDriver driver(*engine_);
-  bool titleShown = false;
+  Ref<UILogo> logo = ui->logo;
+  ASSERT_TRUE(logo);
   struct Case {
     const char* name;
     bool title;  // a title screen in the scene
   } cases[] = {{"without a title screen the level comes back", false}, {"back to the title screen", true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    if (k.title) GameHooks::Get().logoShow = [&](bool show) { titleShown = show; };
+    ui->logo = k.title ? logo : Ref<UILogo>();
+    logo->Show(false);
     ASSERT_NE(WaitForLevel(c), nullptr);
     stages.clear();
     Open(driver);
@@ -48,7 +50,7 @@ TEST_F(AdjustView, OpensFromTheLevelAndGoesBackWhereItCameFrom) {
     ASSERT_TRUE(driver.Click("UIAdjustView/Canvas/top/btnReturn"));
     UntilUncovered();
     EXPECT_FALSE(ui->adjustView->gameObject()->activeSelf());
-    EXPECT_EQ(titleShown, k.title);
+    EXPECT_EQ(logo->gameObject()->activeSelf(), k.title);
     if (!k.title) {
       ASSERT_NE(WaitForLevel(c), nullptr);
       EXPECT_EQ(c->GameLevelMgr->enterCount, entered + 1);
@@ -57,6 +59,7 @@ TEST_F(AdjustView, OpensFromTheLevelAndGoesBackWhereItCameFrom) {
       c->EnterCurrentLevel(false);  // the next case starts in the level again
     }
   }
+  ui->logo = logo;
 }
 
 TEST_F(AdjustView, SliderResetAndCleanAct) {

@@ -8,6 +8,7 @@
 #include "platform/UICanvas.h"
 #include "platform/UIGraphic.h"
 #include "ui/UIChargeView.h"
+#include "ui/UILogo.h"
 
 namespace ib::test {
 namespace {
@@ -113,28 +114,27 @@ TEST_F(ChargeView, AWatchedVideoPaysTheHintPriceWithItsCoinFlight) {
 TEST_F(ChargeView, ReturnLeadsBackToWhereItOpened) {
   Start();
   UITestDriver driver(*engine_);
-  int logoShown = 0;
-  GameHooks::Get().logoShow = [&](bool show) { logoShown += show; };
+  ASSERT_TRUE(ui->logo);
   struct Case {
     EBeforView from;
     bool reloads;
-    int logo;
+    bool logo;
   } cases[] = {
-      {EBeforView::mission, true, 0},
-      {EBeforView::home, false, 1},
-      {EBeforView::shop, false, 0},
-      {EBeforView::iceLevel, false, 0},
+      {EBeforView::mission, true, false},
+      {EBeforView::home, false, true},
+      {EBeforView::shop, false, false},
+      {EBeforView::iceLevel, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.from));
-    logoShown = 0;
+    ui->logo->Show(false);
     stages.clear();
     const int entered = c->GameLevelMgr->enterCount;
     Open(k.from);
     ASSERT_TRUE(driver.Click("UIChargeView/BtnReturn"));
     UntilUncovered();
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(logoShown, k.logo);
+    EXPECT_EQ(ui->logo->gameObject()->activeSelf(), k.logo);
     EXPECT_EQ(c->GameLevelMgr->enterCount, entered + (k.reloads ? 1 : 0));
     EXPECT_EQ(stages, k.reloads ? std::vector<std::string>{"RETRY"} : std::vector<std::string>{});
   }

@@ -125,8 +125,14 @@ TEST_F(InGameView, RetryAndHomeRecordTheirEventAndChangeTheLevelOnlyBehindTheCov
     EXPECT_NE(c->level(), nullptr);
     UntilUncovered();
     EXPECT_FALSE(ui->black->gameObject()->activeSelf());
+    if (k.reason == std::string("BACKHOME")) {
+      // Home leaves the level for the title screen.
+      EXPECT_EQ(c->level(), nullptr);
+      EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
+      EXPECT_FALSE(view->gameObject()->activeSelf());
+      continue;
+    }
     ASSERT_NE(WaitForLevel(c), nullptr);
-    // Retry plays the level again; home without a title screen goes on with the player's level.
     EXPECT_EQ(c->GameLevelMgr->enterCount, entered + 1);
     EXPECT_EQ(c->GetCurLevelNo(), 0);
     EXPECT_TRUE(view->gameObject()->activeSelf());

@@ -111,12 +111,17 @@ TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   EXPECT_EQ(ui.TextOf("HUD/txtLevelName1"), "Level 2");
   EXPECT_FALSE(ui.IsVisible("winview/panel/btnOK"));
 
-  // Home: no title screen yet, so the player goes on with the first level still to win.
+  // Home: the title screen, whose start button leads back into the level being played.
   stages.clear();
-  const int before = c->GameLevelMgr->enterCount;
   ASSERT_TRUE(ui.Click("HUD/btnHome"));
-  ASSERT_TRUE(Until([&] { return c->GameLevelMgr->enterCount > before && c->level(); }, 3));
+  ASSERT_TRUE(Until([&] { return !c->uimgr->black->gameObject()->activeSelf(); }, 3));
+  EXPECT_TRUE(ui.IsVisible("buttons/btnStart"));
   EXPECT_EQ(stages.front(), "BACKHOME");
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_EQ(ui.TextOf("buttons/btnStart/t"), "Level 2");
+  const int before = c->GameLevelMgr->enterCount;
+  ASSERT_TRUE(ui.Click("buttons/btnStart"));
+  ASSERT_TRUE(Until([&] { return c->GameLevelMgr->enterCount > before && c->level(); }, 3));
   EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
   EXPECT_TRUE(Until([&] { return ui.IsVisible("HUD/btnHome"); }, 2));
 }

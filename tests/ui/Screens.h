@@ -14,7 +14,9 @@
 #include "platform/Resources.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UIStartView.h"
 
 namespace ib::test {
 

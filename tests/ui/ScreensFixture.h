@@ -29,6 +29,7 @@ class ScreensFixture : public GameWorld {
       chapter.LevelPath.push_back(rel);
     }
     config->capters.push_back(chapter);
+    config->startLogoLevel = 1000;  // a fresh player plays, as below the title level
     // The nickname prompt stays away unless a test asks for it.
     config->UserInfoConfig.hintNickNameLevel.ChapterIndex = 99;
     config->UserInfoConfig.startHintLevel = 1000;

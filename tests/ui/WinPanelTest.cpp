@@ -255,7 +255,7 @@ TEST_F(WinPanel, NextLeadsOnAndAfterTheLastLevelNeverToAnEmptyScreen) {
   Frames(60);
   EXPECT_EQ(view->score->text, std::to_string(c->GetLevelScore()));
   EXPECT_EQ(view->txtTotalStar->text, DataMgr::GetTotalStar());
-  EXPECT_FALSE(view->btnBack->gameObject()->activeSelf()) << "no level select to go back to";
+  EXPECT_TRUE(view->btnBack->gameObject()->activeSelf()) << "back to level select";
   ASSERT_TRUE(driver.Click("winview/panel/btnOK"));
   UntilUncovered();
   ASSERT_NE(WaitForLevel(c), nullptr);
@@ -263,14 +263,20 @@ TEST_F(WinPanel, NextLeadsOnAndAfterTheLastLevelNeverToAnEmptyScreen) {
   EXPECT_FALSE(view->winview->activeSelf());
   EXPECT_EQ(view->txtLevelName1->text, "Level 2");
 
-  // The last level of the game: without a title screen, next plays it again.
+  // The last level of the game: next ends on the title screen, which starts nothing more.
   Win(3);
   Frames(2);
   ASSERT_TRUE(driver.Click("winview/panel/btnOK"));
   UntilUncovered();
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
+  EXPECT_EQ(driver.TextOf("buttons/btnStart/t"), "START");
+  ASSERT_TRUE(driver.Click("buttons/btnStart"));
+  UntilUncovered();
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_TRUE(ui->startView->gameObject()->activeSelf()) << "level select, no level";
+  c->EnterLevel(0, 1, true);
   ASSERT_NE(WaitForLevel(c), nullptr);
-  EXPECT_EQ(c->GetCurLevelNo(), 1);
-  EXPECT_TRUE(view->gameObject()->activeSelf());
 
   // The panel's retry is the HUD's.
   Win(3);
