@@ -312,10 +312,61 @@ def push():
         active=False)
 
 
+def name_setting():
+    """The nickname screen: avatar and name on a card, the avatar picker below, the edit panel over it."""
+    I = "picker/content/iconItem"
+    # The whole item takes the press: its frame is the buy button.
+    item = obj("iconItem", rect(0, 0, 110, 110), [{"type": "UIIconItem", "icon": I + "/icon",
+                                                   "selected": I + "/selected", "buy": I + "/frame"}], [
+        obj("selected", rect(0, 0, 122, 122), [image(GOLD, False, "ui/bar_bg", True)], active=False),
+        obj("frame", FILL, [image(WHITE, True, "ui/panel", True), pressable(I + "/frame")]),
+        obj("icon", rect(0, 0, 84, 84), [image(WHITE, False, "ui/icons/star_full")]),
+    ], active=False)
+    edit = overlay("editPanel", 540, 500, [
+        label("title", "Your nickname", 34, INK, rect(0, -62, 480, 48, 0.5, 1), display=True),
+        obj("inputField", rect(-44, 40, 336, 76), [image(WHITE, True, "ui/bar_bg", True), {
+            "type": "InputField", "textComponent": "editPanel/panel/inputField/Text",
+            "placeholder": "editPanel/panel/inputField/Placeholder", "characterLimit": 16}], [
+            label("Placeholder", "Your name", 28, INK_SOFT), label("Text", "", 30, INK)]),
+        round_button("randomNameBtn", "editPanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
+                     color="#A9B4C6"),
+        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        wide_button("okBtn", "editPanel/panel/okBtn", rect(0, -104, 300, 88), "OK"),
+        quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
+    ])
+    return obj("UINameSetting", FILL, [
+        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        {"type": "UINameSetting", "returnBtn": "returnBtn", "editNameBtn": "card/editNameBtn",
+         "randomNameBtn": "editPanel/panel/randomNameBtn", "cancelBtn": "editPanel/panel/cancelBtn",
+         "okBtn": "editPanel/panel/okBtn", "nameText": "card/nameText", "errorText": "editPanel/panel/errorText",
+         "headImage": "card/head/image", "editPanel": "editPanel", "inputField": "editPanel/panel/inputField",
+         "iconContent": "picker/content", "iconItem": "picker/content/iconItem"},
+    ], [
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Profile", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        obj("card", rect(0, -290, 560, 340, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
+            obj("head", rect(0, 60, 170, 170), [image(CREAM, False, "ui/button_round")],
+                [obj("image", rect(0, 0, 120, 120), [image(WHITE, False, "ui/icons/star_full")])]),
+            label("nameText", "", 38, INK, rect(0, -60, 500, 50), display=True),
+            wide_button("editNameBtn", "card/editNameBtn", rect(0, -126, 240, 70), "Edit name", 28),
+        ]),
+        label("pickTitle", "Pick an avatar", 28, INK_SOFT, rect(0, -500, 400, 40, 0.5, 1), display=True),
+        obj("picker", rect(0, -540, 560, 360, 0.5, 1, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
+            obj("content", rect(0, -20, 520, 320, 0.5, 1, 0.5, 1), [
+                {"type": "GridLayoutGroup", "cellSize": [110, 110], "spacing": [16, 16],
+                 "childAlignment": "UpperCenter", "constraint": "FixedColumnCount", "constraintCount": 4}],
+                [item]),
+        ]),
+        edit,
+    ], active=False)
+
+
 def ui_root():
-    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush"}], [
+    return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
+                                  "nameSettingView": "UINameSetting"}], [
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
+        {"prefab": "screens/UINameSetting.prefab", "name": "UINameSetting"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -341,4 +392,5 @@ if __name__ == "__main__":
     write("UIGameView.prefab", game_view())
     write("UIBlack.prefab", black())
     write("UIPush.prefab", push())
+    write("UINameSetting.prefab", name_setting())
     write("UI.prefab", ui_root())

@@ -18,6 +18,8 @@
 #include "services/RemoteConfig.h"
 #include "ui/HintMgr.h"
 #include "ui/UIGameView.h"
+#include "ui/UIMgr.h"
+#include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
 
 namespace ib {
@@ -159,7 +161,10 @@ void GameController::ShowNickName() {
   if (testscene) return;
   auto& hooks = GameHooks::Get();
   LeaveLevel(*this);
-  if (hooks.nameSettingShow) hooks.nameSettingShow();
+  if (uimgr && uimgr->nameSettingView)
+    uimgr->nameSettingView->Show(true);
+  else
+    UIMgr::Absent("UINameSetting");
   if (hooks.startViewSetCurrentChalLevel)
     hooks.startViewSetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
   if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();

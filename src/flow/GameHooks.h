@@ -17,7 +17,6 @@ struct GameHooks {
   std::function<void(bool)> startViewShow;                     ///< UIStartView.Show(show): the level-select view
   std::function<void(int, int)> startViewSetCurrentChalLevel;  ///< UIStartView.SetCurrentChalLevel(chap, level)
   std::function<void()> startViewOnLevelWin;                   ///< UIStartView.OnLevelWin
-  std::function<void()> nameSettingShow;                       ///< UINameSetting shown (nickname screen)
   std::function<void(int)> adjustViewShow;  ///< touch calibration screen, with the screen to return to
   std::function<void(int)> chargeViewShow;  ///< coin top-up screen, with the screen to return to
 
@@ -26,7 +25,6 @@ struct GameHooks {
 
   // Level background.
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
-
 
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;

@@ -9,6 +9,7 @@
 #include "services/AdmobManager.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
+#include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
 
 namespace ib {
@@ -18,6 +19,7 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("gameView", &UIMgr::gameView);
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
+  f.Field("nameSettingView", &UIMgr::nameSettingView);
 });
 }  // namespace
 
@@ -36,6 +38,10 @@ void UIMgr::OnStart() {
     Absent("UIGameView");
   // Shop, top-up, calibration, nickname, rank list, challenge menu and the
   // challenge views come next in this order once the scene has them.
+  if (nameSettingView)
+    nameSettingView->Show(false);
+  else
+    Absent("UINameSetting");
   if (black)
     black->Hide();
   else
