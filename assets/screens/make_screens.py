@@ -361,12 +361,74 @@ def name_setting():
     ], active=False)
 
 
+def rank_row(name, base, own=False, active=False):
+    """A rank row: position (number or medal), avatar, name and the ranked value."""
+    P = base + "/" + name
+    return obj(name, rect(0, 0, 560, 92), [
+        image(GOLD if own else WHITE, False, "ui/panel", True),
+        {"type": "UIRankItem", "rankText": P + "/rankText", "rankImage": P + "/rankImage",
+         "headImage": P + "/head/image", "nameText": P + "/nameText", "resultText": P + "/resultText",
+         "bg": P, "bgSprite": "ui/bar_bg",
+         "topThreeSprites": ["ui/icons/medal_1", "ui/icons/medal_2", "ui/icons/medal_3"]},
+        {"type": "LayoutElement", "preferredHeight": 92},
+    ], [
+        label("rankText", "——", 30, INK, rect(48, 0, 80, 60, 0, 0.5), display=True),
+        icon("rankImage", "medal_1", rect(48, 0, 60, 60, 0, 0.5), active=False),
+        obj("head", rect(132, 0, 70, 70, 0, 0.5), [image(CREAM, False, "ui/button_round")],
+            [obj("image", rect(0, 0, 52, 52), [image(WHITE, False, "ui/icons/star_full")])]),
+        label("nameText", "", 28, INK, rect(186, 0, 230, 50, 0, 0.5, 0, 0.5), "MiddleLeft"),
+        label("resultText", "0", 30, INK, rect(-28, 0, 140, 50, 1, 0.5, 1, 0.5), "MiddleRight", display=True),
+    ], active)
+
+
+def rank_view():
+    """The rank list: level and score tabs, each a scroll list with the player's own row below."""
+    def tab(key, x, caption):
+        return obj(key + "TabBtn", rect(x, -150, 260, 76, 0.5, 1), [image(LIGHT, True, "ui/button", True),
+                                                                     pressable(key + "TabBtn")], [
+            obj("on", FILL, [image(WHITE, False, "ui/button", True)], active=False),
+            label("t", caption, 30, INK, rect(0, 3, 260, 76), display=True)])
+
+    def page(key, note):
+        content = key + "List/viewport/content"
+        return [
+            obj(key + "List", rect(0, -20, 580, 720, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
+                                                                 {"type": "ScrollRect", "content": content,
+                                                                  "viewport": key + "List/viewport",
+                                                                  "horizontal": False, "movementType": "Clamped"}], [
+                obj("viewport", rect(0, 0, 570, 700), [{"type": "RectMask2D"}], [
+                    obj("content", rect(0, 0, 570, 0, 0.5, 1, 0.5, 1), [
+                        {"type": "VerticalLayoutGroup", "spacing": 6, "childAlignment": "UpperCenter",
+                         "childControlHeight": True, "childForceExpandHeight": False,
+                         "childForceExpandWidth": False},
+                        {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
+                        [rank_row("item", content)])])], active=False),
+            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -20, 500, 60), active=False),
+            obj(key + "Self", rect(0, 92, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
+        ]
+
+    return obj("UIRankView", FILL, [
+        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        {"type": "UIRankView", "returnBtn": "returnBtn", "levelTabBtn": "levelTabBtn", "scoreTabBtn": "scoreTabBtn",
+         "levelTabOn": "levelTabBtn/on", "scoreTabOn": "scoreTabBtn/on", "levelList": "levelList",
+         "scoreList": "scoreList", "levelContent": "levelList/viewport/content",
+         "scoreContent": "scoreList/viewport/content", "levelItem": "levelList/viewport/content/item",
+         "scoreItem": "scoreList/viewport/content/item", "levelNoRank": "levelNoRank", "scoreNoRank": "scoreNoRank",
+         "levelSelf": "levelSelf/row", "scoreSelf": "scoreSelf/row"},
+    ], [
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Ranking", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        tab("level", -136, "Levels"), tab("score", 136, "Score"),
+    ] + page("level", "No ranking yet") + page("score", "No ranking yet"), active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
-                                  "nameSettingView": "UINameSetting"}], [
+                                  "nameSettingView": "UINameSetting", "rankView": "UIRankView"}], [
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
         {"prefab": "screens/UIPush.prefab", "name": "UIPush"},
         {"prefab": "screens/UINameSetting.prefab", "name": "UINameSetting"},
+        {"prefab": "screens/UIRankView.prefab", "name": "UIRankView"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -393,4 +455,5 @@ if __name__ == "__main__":
     write("UIBlack.prefab", black())
     write("UIPush.prefab", push())
     write("UINameSetting.prefab", name_setting())
+    write("UIRankView.prefab", rank_view())
     write("UI.prefab", ui_root())

@@ -11,6 +11,7 @@
 #include "ui/UIGameView.h"
 #include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
+#include "ui/UIRankView.h"
 
 namespace ib {
 
@@ -20,6 +21,7 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("black", &UIMgr::black);
   f.Field("push", &UIMgr::push);
   f.Field("nameSettingView", &UIMgr::nameSettingView);
+  f.Field("rankView", &UIMgr::rankView);
 });
 }  // namespace
 
@@ -42,6 +44,10 @@ void UIMgr::OnStart() {
     nameSettingView->Show(false);
   else
     Absent("UINameSetting");
+  if (rankView)
+    rankView->Show(false);
+  else
+    Absent("UIRankView");
   if (black)
     black->Hide();
   else

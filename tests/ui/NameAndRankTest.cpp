@@ -16,6 +16,8 @@
 #include "services/ScriptedServer.h"
 #include "ui/UIIconItem.h"
 #include "ui/UINameSetting.h"
+#include "ui/UIRankItem.h"
+#include "ui/UIRankView.h"
 
 namespace ib::test {
 namespace {
@@ -70,6 +72,101 @@ class NameAndRank : public ScreensFixture {
 
   ScriptedServer server;
 };
+
+// JSON text as a JSON string's content.
+std::string Quoted(const std::string& json) {
+  std::string out;
+  for (char ch : json) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+std::string Entry(int rank, int score, const std::string& name) {
+  return "{\"rank\":" + std::to_string(rank) + ",\"score\":" + std::to_string(score) + ",\"userInfo\":\"" +
+         Quoted("{\"headId\":1,\"nickName\":\"" + name + "\"}") + "\"}";
+}
+// A rank answer with `levels` and `scores` rows (rank i + 1 is player "P<i+1>") and the player at `selfLevel`.
+std::string Answer(int levels, int scores, int selfLevel) {
+  auto list = [](int n) {
+    std::string a = "[";
+    for (int i = 0; i < n; ++i) a += (i ? "," : "") + Entry(i + 1, 1000 - i, "P" + std::to_string(i + 1));
+    return Quoted(a + "]");
+  };
+  return "{\"scoreRank\":\"" + list(scores) + "\",\"levelRank\":\"" + list(levels) + "\",\"selfscoreRank\":\"" +
+         Quoted(Entry(0, 0, "")) + "\",\"selflevelRank\":\"" + Quoted(Entry(selfLevel, 0, "")) + "\"}";
+}
+
+TEST_F(NameAndRank, TheRankListShowsBothTabsWithThePlayersOwnRows) {
+  StartWithAvatars();
+  config->EnterRankNO = 20;
+  PlayerPrefs::SetString(PrefKeys::nickNmaeKey, "Momo");
+  DataMgr::SetMaxLevel(0, 1);
+  UITestDriver driver(*engine_);
+  UIRankView* view = ui->rankView.get();
+  ASSERT_NE(view, nullptr);
+  auto rows = [&](const Ref<GameObject>& content) { return content->GetComponentsInChildren<UIRankItem>(); };
+  auto reopen = [&](int levels, int scores, int selfLevel) {
+    server.Answer("/api/rankinfo.php", {Answer(levels, scores, selfLevel)});
+    c->RankDateMgr->OnGetRankInfos();
+    Settle();
+    view->Show(false);
+    view->Show(true);
+    Frames(2);
+  };
+
+  reopen(0, 0, 0);
+  EXPECT_TRUE(driver.IsVisible("levelNoRank"));
+  EXPECT_FALSE(driver.IsVisible("levelList"));
+  EXPECT_EQ(driver.TextOf("levelSelf/row/rankText"), "——");
+  EXPECT_EQ(driver.TextOf("levelSelf/row/nameText"), "Momo");
+  ASSERT_TRUE(driver.Click("scoreTabBtn"));
+  EXPECT_TRUE(driver.IsVisible("scoreNoRank"));
+  ASSERT_TRUE(driver.Click("levelTabBtn"));
+
+  reopen(30, 5, 7);
+  EXPECT_FALSE(driver.IsVisible("levelNoRank"));
+  EXPECT_TRUE(driver.IsVisible("levelList"));
+  auto level = rows(view->levelContent);
+  ASSERT_EQ(level.size(), 20u) << "the list stops at the configured length";
+  struct Row {
+    int at;
+    bool medal;
+    std::string rank;
+    bool shaded;
+  };
+  for (const Row& r :
+       std::vector<Row>{{0, true, "", false}, {1, true, "", true}, {6, false, "7", false}, {7, false, "8", true}}) {
+    UIRankItem* item = level[r.at];
+    SCOPED_TRACE(r.at);
+    EXPECT_EQ(item->rankImage->gameObject()->activeSelf(), r.medal);
+    if (r.medal) {
+      EXPECT_EQ(item->rankImage->sprite, item->topThreeSprites[r.at]);
+    } else {
+      EXPECT_EQ(item->rankText->text, r.rank);
+    }
+    EXPECT_EQ(item->bg->sprite == item->bgSprite, r.shaded);
+    EXPECT_EQ(item->nameText->text, "P" + std::to_string(r.at + 1));
+    EXPECT_EQ(item->resultText->text, std::to_string(1000 - r.at));
+  }
+  EXPECT_EQ(driver.TextOf("levelSelf/row/rankText"), "7");
+  EXPECT_EQ(driver.TextOf("levelSelf/row/nameText"), "Momo");
+  EXPECT_EQ(driver.TextOf("levelSelf/row/resultText"), std::to_string(DataMgr::GetMaxLevel()));
+  EXPECT_FALSE(driver.IsVisible("scoreList")) << "only the selected tab shows";
+
+  ASSERT_TRUE(driver.Click("scoreTabBtn"));
+  EXPECT_TRUE(driver.IsVisible("scoreList"));
+  EXPECT_FALSE(driver.IsVisible("levelList"));
+  EXPECT_FALSE(driver.IsVisible("levelSelf/row"));
+  EXPECT_EQ(rows(view->scoreContent).size(), 5u);
+  EXPECT_EQ(driver.TextOf("scoreSelf/row/rankText"), "——");
+  EXPECT_EQ(driver.TextOf("scoreSelf/row/resultText"), std::to_string(c->RankDateMgr->GetAllLevelScore()));
+
+  // A shorter list drops the rows past it.
+  ASSERT_TRUE(driver.Click("levelTabBtn"));
+  reopen(5, 5, 7);
+  EXPECT_EQ(rows(view->levelContent).size(), 5u);
+}
 
 TEST_F(NameAndRank, TheNameScreenSavesAValidNameEncodedAndSendsAvatarChangesOnLeaving) {
   StartWithAvatars();
