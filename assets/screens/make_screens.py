@@ -320,7 +320,7 @@ def name_setting():
                                                    "selected": I + "/selected", "buy": I + "/frame"}], [
         obj("selected", rect(0, 0, 122, 122), [image(GOLD, False, "ui/bar_bg", True)], active=False),
         obj("frame", FILL, [image(WHITE, True, "ui/panel", True), pressable(I + "/frame")]),
-        obj("icon", rect(0, 0, 84, 84), [image(WHITE, False, "ui/icons/star_full")]),
+        obj("icon", rect(0, 0, 84, 84), [image(WHITE, False, "ui/avatars/avatar_0")]),
     ], active=False)
     edit = overlay("editPanel", 540, 500, [
         label("title", "Your nickname", 34, INK, rect(0, -62, 480, 48, 0.5, 1), display=True),
@@ -345,8 +345,8 @@ def name_setting():
         round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
         label("title", "Profile", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
         obj("card", rect(0, -290, 560, 340, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
-            obj("head", rect(0, 60, 170, 170), [image(CREAM, False, "ui/button_round")],
-                [obj("image", rect(0, 0, 120, 120), [image(WHITE, False, "ui/icons/star_full")])]),
+            obj("head", rect(0, 60, 170, 170), None,
+                [obj("image", rect(0, 0, 150, 150), [image(WHITE, False, "ui/avatars/avatar_0")])]),
             label("nameText", "", 38, INK, rect(0, -60, 500, 50), display=True),
             wide_button("editNameBtn", "card/editNameBtn", rect(0, -126, 240, 70), "Edit name", 28),
         ]),
@@ -374,8 +374,8 @@ def rank_row(name, base, own=False, active=False):
     ], [
         label("rankText", "——", 30, INK, rect(48, 0, 80, 60, 0, 0.5), display=True),
         icon("rankImage", "medal_1", rect(48, 0, 60, 60, 0, 0.5), active=False),
-        obj("head", rect(132, 0, 70, 70, 0, 0.5), [image(CREAM, False, "ui/button_round")],
-            [obj("image", rect(0, 0, 52, 52), [image(WHITE, False, "ui/icons/star_full")])]),
+        obj("head", rect(132, 0, 70, 70, 0, 0.5), None,
+            [obj("image", rect(0, 0, 66, 66), [image(WHITE, False, "ui/avatars/avatar_0")])]),
         label("nameText", "", 28, INK, rect(186, 0, 230, 50, 0, 0.5, 0, 0.5), "MiddleLeft"),
         label("resultText", "0", 30, INK, rect(-28, 0, 140, 50, 1, 0.5, 1, 0.5), "MiddleRight", display=True),
     ], active)
@@ -384,7 +384,7 @@ def rank_row(name, base, own=False, active=False):
 def rank_view():
     """The rank list: level and score tabs, each a scroll list with the player's own row below."""
     def tab(key, x, caption):
-        return obj(key + "TabBtn", rect(x, -150, 260, 76, 0.5, 1), [image(LIGHT, True, "ui/button", True),
+        return obj(key + "TabBtn", rect(x, -150, 260, 76, 0.5, 1), [image("#C9CCD3", True, "ui/button", True),
                                                                      pressable(key + "TabBtn")], [
             obj("on", FILL, [image(WHITE, False, "ui/button", True)], active=False),
             label("t", caption, 30, INK, rect(0, 3, 260, 76), display=True)])
