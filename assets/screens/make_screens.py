@@ -524,10 +524,121 @@ def logo():
     ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
 
 
+def name_setting():
+    """The nickname screen: avatar and name on a card, the avatar picker below, the edit panel over it."""
+    I = "picker/content/iconItem"
+    # The whole item takes the press: its frame is the buy button.
+    item = obj("iconItem", rect(0, 0, 110, 110), [{"type": "UIIconItem", "icon": I + "/icon",
+                                                   "selected": I + "/selected", "buy": I + "/frame"}], [
+        obj("selected", rect(0, 0, 122, 122), [image(GOLD, False, "ui/bar_bg", True)], active=False),
+        obj("frame", FILL, [image(WHITE, True, "ui/panel", True), pressable(I + "/frame")]),
+        obj("icon", rect(0, 0, 84, 84), [image(WHITE, False, "ui/avatars/avatar_0")]),
+    ], active=False)
+    edit = overlay("editPanel", 540, 500, [
+        label("title", "Your nickname", 34, INK, rect(0, -62, 480, 48, 0.5, 1), display=True),
+        obj("inputField", rect(-44, 40, 336, 76), [image(WHITE, True, "ui/bar_bg", True), {
+            "type": "InputField", "textComponent": "editPanel/panel/inputField/Text",
+            "placeholder": "editPanel/panel/inputField/Placeholder", "characterLimit": 16}], [
+            label("Placeholder", "Your name", 28, INK_SOFT), label("Text", "", 30, INK)]),
+        round_button("randomNameBtn", "editPanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
+                     color="#A9B4C6"),
+        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        wide_button("okBtn", "editPanel/panel/okBtn", rect(0, -104, 300, 88), "OK"),
+        quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
+    ])
+    return obj("UINameSetting", FILL, [
+        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        {"type": "UINameSetting", "returnBtn": "returnBtn", "editNameBtn": "card/editNameBtn",
+         "randomNameBtn": "editPanel/panel/randomNameBtn", "cancelBtn": "editPanel/panel/cancelBtn",
+         "okBtn": "editPanel/panel/okBtn", "nameText": "card/nameText", "errorText": "editPanel/panel/errorText",
+         "headImage": "card/head/image", "editPanel": "editPanel", "inputField": "editPanel/panel/inputField",
+         "iconContent": "picker/content", "iconItem": "picker/content/iconItem"},
+    ], [
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Profile", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        obj("card", rect(0, -290, 560, 340, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
+            obj("head", rect(0, 60, 170, 170), None,
+                [obj("image", rect(0, 0, 150, 150), [image(WHITE, False, "ui/avatars/avatar_0")])]),
+            label("nameText", "", 38, INK, rect(0, -60, 500, 50), display=True),
+            wide_button("editNameBtn", "card/editNameBtn", rect(0, -126, 240, 70), "Edit name", 28),
+        ]),
+        label("pickTitle", "Pick an avatar", 28, INK_SOFT, rect(0, -500, 400, 40, 0.5, 1), display=True),
+        obj("picker", rect(0, -540, 560, 360, 0.5, 1, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
+            obj("content", rect(0, -20, 520, 320, 0.5, 1, 0.5, 1), [
+                {"type": "GridLayoutGroup", "cellSize": [110, 110], "spacing": [16, 16],
+                 "childAlignment": "UpperCenter", "constraint": "FixedColumnCount", "constraintCount": 4}],
+                [item]),
+        ]),
+        edit,
+    ], active=False)
+
+
+def rank_row(name, base, own=False, active=False):
+    """A rank row: position (number or medal), avatar, name and the ranked value."""
+    P = base + "/" + name
+    return obj(name, rect(0, 0, 560, 92), [
+        image(GOLD if own else WHITE, False, "ui/panel", True),
+        {"type": "UIRankItem", "rankText": P + "/rankText", "rankImage": P + "/rankImage",
+         "headImage": P + "/head/image", "nameText": P + "/nameText", "resultText": P + "/resultText",
+         "bg": P, "bgSprite": "ui/bar_bg",
+         "topThreeSprites": ["ui/icons/medal_1", "ui/icons/medal_2", "ui/icons/medal_3"]},
+        {"type": "LayoutElement", "preferredHeight": 92},
+    ], [
+        label("rankText", "——", 30, INK, rect(48, 0, 80, 60, 0, 0.5), display=True),
+        icon("rankImage", "medal_1", rect(48, 0, 60, 60, 0, 0.5), active=False),
+        obj("head", rect(132, 0, 70, 70, 0, 0.5), None,
+            [obj("image", rect(0, 0, 66, 66), [image(WHITE, False, "ui/avatars/avatar_0")])]),
+        label("nameText", "", 28, INK, rect(186, 0, 230, 50, 0, 0.5, 0, 0.5), "MiddleLeft"),
+        label("resultText", "0", 30, INK, rect(-28, 0, 140, 50, 1, 0.5, 1, 0.5), "MiddleRight", display=True),
+    ], active)
+
+
+def rank_view():
+    """The rank list: level and score tabs, each a scroll list with the player's own row below."""
+    def tab(key, x, caption):
+        return obj(key + "TabBtn", rect(x, -150, 260, 76, 0.5, 1), [image("#C9CCD3", True, "ui/button", True),
+                                                                     pressable(key + "TabBtn")], [
+            obj("on", FILL, [image(WHITE, False, "ui/button", True)], active=False),
+            label("t", caption, 30, INK, rect(0, 3, 260, 76), display=True)])
+
+    def page(key, note):
+        content = key + "List/viewport/content"
+        return [
+            obj(key + "List", rect(0, -20, 580, 720, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
+                                                                 {"type": "ScrollRect", "content": content,
+                                                                  "viewport": key + "List/viewport",
+                                                                  "horizontal": False, "movementType": "Clamped"}], [
+                obj("viewport", rect(0, 0, 570, 700), [{"type": "RectMask2D"}], [
+                    obj("content", rect(0, 0, 570, 0, 0.5, 1, 0.5, 1), [
+                        {"type": "VerticalLayoutGroup", "spacing": 6, "childAlignment": "UpperCenter",
+                         "childControlHeight": True, "childForceExpandHeight": False,
+                         "childForceExpandWidth": False},
+                        {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
+                        [rank_row("item", content)])])], active=False),
+            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -20, 500, 60), active=False),
+            obj(key + "Self", rect(0, 92, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
+        ]
+
+    return obj("UIRankView", FILL, [
+        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        {"type": "UIRankView", "returnBtn": "returnBtn", "levelTabBtn": "levelTabBtn", "scoreTabBtn": "scoreTabBtn",
+         "levelTabOn": "levelTabBtn/on", "scoreTabOn": "scoreTabBtn/on", "levelList": "levelList",
+         "scoreList": "scoreList", "levelContent": "levelList/viewport/content",
+         "scoreContent": "scoreList/viewport/content", "levelItem": "levelList/viewport/content/item",
+         "scoreItem": "scoreList/viewport/content/item", "levelNoRank": "levelNoRank", "scoreNoRank": "scoreNoRank",
+         "levelSelf": "levelSelf/row", "scoreSelf": "scoreSelf/row"},
+    ], [
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Ranking", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        tab("level", -136, "Levels"), tab("score", 136, "Score"),
+    ] + page("level", "No ranking yet") + page("score", "No ranking yet"), active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
                              "adjustView": "UIAdjustView", "evaluation": "UIEvaluation",
-                             "chargeView": "UIChargeView", "startView": "UIStartView", "logo": "UILogo"}], [
+                             "chargeView": "UIChargeView", "startView": "UIStartView", "logo": "UILogo",
+                             "nameSettingView": "UINameSetting", "rankView": "UIRankView"}], [
         {"prefab": "screens/UIStartView.prefab", "name": "UIStartView"},
         {"prefab": "screens/UILogo.prefab", "name": "UILogo"},
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
@@ -535,6 +646,8 @@ def ui_root():
         {"prefab": "screens/UIChargeView.prefab", "name": "UIChargeView"},
         {"prefab": "screens/UIEvaluation.prefab", "name": "UIEvaluation"},
         {"prefab": "screens/UIAdjustView.prefab", "name": "UIAdjustView"},
+        {"prefab": "screens/UINameSetting.prefab", "name": "UINameSetting"},
+        {"prefab": "screens/UIRankView.prefab", "name": "UIRankView"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -565,4 +678,6 @@ if __name__ == "__main__":
     write("UIChargeView.prefab", charge_view())
     write("UIStartView.prefab", start_view())
     write("UILogo.prefab", logo())
+    write("UINameSetting.prefab", name_setting())
+    write("UIRankView.prefab", rank_view())
     write("UI.prefab", ui_root())

@@ -22,6 +22,7 @@
 #include "ui/UIGameView.h"
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
 #include "ui/UIStartView.h"
 
@@ -162,9 +163,11 @@ void GameController::ShowStart() {
 
 void GameController::ShowNickName() {
   if (testscene) return;
-  auto& hooks = GameHooks::Get();
   LeaveLevel(*this);
-  if (hooks.nameSettingShow) hooks.nameSettingShow();
+  if (uimgr && uimgr->nameSettingView)
+    uimgr->nameSettingView->Show(true);
+  else
+    UIMgr::Absent("UINameSetting");
   if (UIStartView* start = uimgr ? uimgr->startView.get() : nullptr)
     start->SetCurrentChalLevel(GetCurrentChapIndex(), GetCurrentLevelIndex());
   if (HintMgr* hint = HintMgr::Current()) hint->ResetWarnParam();

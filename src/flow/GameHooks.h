@@ -12,9 +12,6 @@ namespace ib {
 /// One table per process; the flow reads it on every call, so a module may
 /// install or clear a hook at any time (tests clear all of them).
 struct GameHooks {
-  // Screens.
-  std::function<void()> nameSettingShow;  ///< UINameSetting shown (nickname screen)
-
   // Reward box of the in-level view.
   std::function<void(bool)> levelBoxFirstWin;  ///< levelBox.isShowAddText and isPlayEffect
 

@@ -28,6 +28,7 @@
 #include "ui/UIEvaluation.h"
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UINameSetting.h"
 #include "ui/UIPress.h"
 #include "ui/Welfare.h"
 
@@ -341,12 +342,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
       out.back() += ch;
   }
   return out;
-}
-
-int CodePoints(const std::string& s) {
-  int n = 0;
-  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-  return n;
 }
 
 }  // namespace
@@ -711,16 +706,12 @@ bool UIGameView::CheckNeedShowUserInfoBtn() {
 
 void UIGameView::OnChangeNickNameOkBtn() {
   Ui(kClick);
-  const std::string name = editorName ? editorName->text() : "";
-  const UserInfoConfig& info = GameConfigs::gameConfig().UserInfoConfig;
-  if (name.empty() || CodePoints(name) > info.UserNameLength) {
-    ShowErrorText();
+  UIMgr* ui = Screens();
+  if (!ui || !ui->nameSettingView) {
+    UIMgr::Absent("UINameSetting");
     return;
   }
-  if (!PlayerPrefs::HasKey(PrefKeys::nickNmaeKey)) DataMgr::AddCoin(info.ChangeRwardCoin, ItemNode::GAIN_TYPE::NONE);
-  PlayerPrefs::SetString(PrefKeys::nickNmaeKey, name);
-  PlayerPrefs::DeleteKey(PrefKeys::laterGameTimeKey);
-  SetShown(nickNamePanel, false);
+  ui->nameSettingView->EditorTextForNickName(editorName.get(), nickNamePanel.get(), [this] { ShowErrorText(); });
   UpdateMoney();
 }
 
@@ -737,7 +728,15 @@ void UIGameView::ShowErrorText() {
       ->SetTarget(t->gameObject());
 }
 
-void UIGameView::OnRandomName() { UIMgr::Absent("UINameSetting"); }
+void UIGameView::OnRandomName() {
+  Ui(kClick);
+  UIMgr* ui = Screens();
+  if (!ui || !ui->nameSettingView) {
+    UIMgr::Absent("UINameSetting");
+    return;
+  }
+  if (editorName) editorName->SetText(ui->nameSettingView->RandomName());
+}
 
 void UIGameView::OnGoChallenge() {
   UIMgr* ui = Screens();

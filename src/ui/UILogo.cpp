@@ -20,6 +20,7 @@
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
+#include "ui/UIRankView.h"
 #include "ui/UIStartView.h"
 
 namespace ib {
@@ -110,7 +111,11 @@ void UILogo::Awake() {
         },
         UiSound::BUTTON_ONCLICK});
   bind({btnSetting, [](UIMgr& u) { return bool(u.settingView); }, "UISetting", [](UIMgr&) {}, UiSound::BUTTON_CANCEL});
-  bind({btnRank, [](UIMgr& u) { return bool(u.rankView); }, "UIRankView", [](UIMgr&) {}, UiSound::BUTTON_ONCLICK});
+  bind({btnRank, [](UIMgr& u) { return bool(u.rankView); }, "UIRankView",
+        [](UIMgr& u) {
+          if (u.rankView) u.rankView->Show(true);
+        },
+        UiSound::BUTTON_ONCLICK});
   bind({btnChallenge, [](UIMgr& u) { return bool(u.ChallengeView); }, "UIChallengeView", [](UIMgr&) {},
         UiSound::BUTTON_CONFIRM});
   if (btnStart) {

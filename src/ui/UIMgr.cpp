@@ -13,7 +13,9 @@
 #include "ui/UIEvaluation.h"
 #include "ui/UIGameView.h"
 #include "ui/UILogo.h"
+#include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
+#include "ui/UIRankView.h"
 #include "ui/UIStartView.h"
 
 namespace ib {
@@ -28,6 +30,8 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("adjustView", &UIMgr::adjustView);
   f.Field("evaluation", &UIMgr::evaluation);
   f.Field("chargeView", &UIMgr::chargeView);
+  f.Field("nameSettingView", &UIMgr::nameSettingView);
+  f.Field("rankView", &UIMgr::rankView);
 });
 }  // namespace
 
@@ -60,8 +64,15 @@ void UIMgr::OnStart() {
     adjustView->Show(false, UIAdjustView::EBeforview::Mission);
   else
     Absent("UIAdjustView");
-  // Nickname, rank list, challenge menu and the challenge views come next in
-  // this order once the scene has them.
+  if (nameSettingView)
+    nameSettingView->Show(false);
+  else
+    Absent("UINameSetting");
+  if (rankView)
+    rankView->Show(false);
+  else
+    Absent("UIRankView");
+  // The challenge menu and the challenge views come next once the scene has them.
   if (black)
     black->Hide();
   else

@@ -8,6 +8,7 @@
 #include "data/PrefKeys.h"
 #include "platform/Prefs.h"
 #include "ui/UIChargeView.h"
+#include "ui/UIRankView.h"
 
 namespace ib::test {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   UITestDriver driver(*engine_);
   c->UnloadCurrentLevel();
   ui->gameView->gameObject()->SetActive(false);
-  for (const char* absent : {"buttons/btnShop", "buttons/btnRank", "buttons/btnSetting"}) {
+  for (const char* absent : {"buttons/btnShop", "buttons/btnSetting"}) {
     SCOPED_TRACE(absent);
     ui->logo->Show(true);
     ASSERT_TRUE(driver.Click(absent));
@@ -147,6 +148,15 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   EXPECT_TRUE(ui->chargeView->gameObject()->activeSelf());
   ASSERT_TRUE(driver.Click("UIChargeView/BtnReturn"));
   UntilUncovered();
+  EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
+  // So does the rank list.
+  ASSERT_TRUE(driver.Click("buttons/btnRank"));
+  UntilUncovered();
+  EXPECT_FALSE(ui->logo->gameObject()->activeSelf());
+  EXPECT_TRUE(ui->rankView->gameObject()->activeSelf());
+  ASSERT_TRUE(driver.Click("UIRankView/returnBtn"));
+  UntilUncovered();
+  EXPECT_FALSE(ui->rankView->gameObject()->activeSelf());
   EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
   EXPECT_EQ(driver.IsVisible("buttons/btnChallenge"), UIGameView::CheckUnlockChallengeLevel());
   ASSERT_TRUE(driver.Click("buttons/btnLevel"));
