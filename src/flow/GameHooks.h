@@ -27,7 +27,6 @@ struct GameHooks {
   // Level background.
   std::function<void(int)> levelBgEnterLevel;  ///< UiLevelBgController.EnterLevel(index)
 
-
   /// Told of every stage event besides the gameplay log (tools that watch attempts end).
   std::function<void(float, const std::string&)> onStageData;
 

@@ -18,10 +18,10 @@
 #include "platform/Prefab.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
-#include "ui/HintMgr.h"
-#include "ui/UIGameView.h"
 #include "services/GameLog.h"
 #include "services/RankDateMgr.h"
+#include "ui/HintMgr.h"
+#include "ui/UIGameView.h"
 
 namespace ib {
 
