@@ -79,11 +79,12 @@ Vector2 Canvas::size() const {
 namespace {
 
 // Every canvas alive, kept by the canvases themselves: finding the root ones
-// looks at these few instead of walking the whole scene every frame.
+// looks at these few instead of walking the whole scene every frame. Never
+// freed: a scene held in a static may drop its canvases after it would be.
 std::mutex gCanvasesLock;
 std::vector<Canvas*>& AllCanvases() {
-  static std::vector<Canvas*> all;
-  return all;
+  static auto* all = new std::vector<Canvas*>;
+  return *all;
 }
 
 // Where `go` comes in a walk of the scene, root by root, parents first.
