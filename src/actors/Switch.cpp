@@ -13,9 +13,9 @@
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Tween.h"
+#include "services/GameLog.h"
 #include "services/PhoneVibrate.h"
 #include "ui/UIGameView.h"
-#include "services/GameLog.h"
 
 namespace ib {
 

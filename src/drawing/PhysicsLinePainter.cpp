@@ -26,8 +26,8 @@
 #include "platform/Prefs.h"
 #include "platform/Sprite.h"
 #include "platform/UIEventSystem.h"
-#include "services/GameSound.h"
 #include "services/GameLog.h"
+#include "services/GameSound.h"
 
 namespace ib {
 

@@ -79,9 +79,9 @@ Vector2 Canvas::size() const {
 namespace {
 
 // Every canvas alive, kept by the canvases themselves: finding the root ones
-// looks at these few instead of walking the whole scene every frame.
+// looks at these few instead of walking the whole scene every frame. Never
+// freed: a scene held in a static may drop its canvases after it would be.
 std::mutex gCanvasesLock;
-// Never destroyed: canvases held by other statics may go after it at exit.
 std::vector<Canvas*>& AllCanvases() {
   static auto* all = new std::vector<Canvas*>;
   return *all;
