@@ -16,7 +16,9 @@ class HostActivity {
   virtual void StartShock(int64_t time);
   /// "IndirectShowDialog": offer something (an update) in a dialog of the
   /// host's own; what its buttons do is the host's business. The desktop
-  /// host logs it.
+  /// host logs it and draws the dialog in the game ("HostDialog", above
+  /// everything); either button logs the press and closes it, and a newer
+  /// dialog replaces an open one.
   virtual void IndirectShowDialog(const std::string& title, const std::string& message, const std::string& confirm,
                                   const std::string& cancel, const std::string& tag);
   /// "DoEvaluation": take the player to the store's rating page. The desktop
