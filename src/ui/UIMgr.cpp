@@ -6,7 +6,6 @@
 #include "challenge/LevelType.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
-#include "services/AdmobManager.h"
 #include "ui/UIAdjustView.h"
 #include "ui/UIBlack.h"
 #include "ui/UIChargeView.h"
@@ -83,16 +82,6 @@ void UIMgr::OnStart() {
     Absent("UIEvaluation");
   // Settings, wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
-}
-
-void UIMgr::Awake() {
-  AdmobManager::setShowBannerLayout = [self = Ref<UIMgr>(this)] {
-    if (self) self->SetShowBannerLayout();
-  };
-}
-
-void UIMgr::OnDestroy() {
-  if (AdmobManager::setShowBannerLayout) AdmobManager::setShowBannerLayout = nullptr;
 }
 
 void UIMgr::SetAdLayout() {
