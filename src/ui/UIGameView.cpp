@@ -715,18 +715,7 @@ void UIGameView::OnChangeNickNameOkBtn() {
   UpdateMoney();
 }
 
-void UIGameView::ShowErrorText() {
-  if (!errorText || errorText->gameObject()->activeSelf()) return;
-  Ref<Text> t = errorText;
-  t->gameObject()->SetActive(true);
-  Tweens::DelayedCall(
-      2.5f,
-      [t] {
-        if (t) t->gameObject()->SetActive(false);
-      },
-      true)
-      ->SetTarget(t->gameObject());
-}
+void UIGameView::ShowErrorText() { UINameSetting::FlashErrorText(errorText); }
 
 void UIGameView::OnRandomName() {
   Ui(kClick);

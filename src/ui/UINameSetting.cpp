@@ -222,7 +222,9 @@ void UINameSetting::Leave() {
   TrySendUserInfo();
 }
 
-void UINameSetting::ShowErrorText() {
+void UINameSetting::ShowErrorText() { FlashErrorText(errorText); }
+
+void UINameSetting::FlashErrorText(const Ref<Text>& errorText) {
   if (!errorText || errorText->gameObject()->activeSelf()) return;
   Ref<Text> t = errorText;
   t->gameObject()->SetActive(true);
