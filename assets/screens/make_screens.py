@@ -634,11 +634,47 @@ def rank_view():
     ] + page("level", "No ranking yet") + page("score", "No ranking yet"), active=False)
 
 
+def setting():
+    """Settings: a row per switch or screen on a panel; each row is its button."""
+    def row(name, y, caption, sprites, switch=None):
+        P = "panel/" + name
+        disc = obj("disc", rect(62, 0, 88, 88, 0, 0.5), [image(WHITE, False, "ui/button_round")],
+                   [icon(n, s, rect(0, 2, 58, 58)) for n, s in sprites])
+        right = (obj("pill", rect(-74, 0, 112, 58, 1, 0.5), [image("#A9B4C6", False, "ui/button", True)],
+                     [label(switch, "ON", 28, WHITE, rect(0, 3, 112, 58), display=True)]) if switch
+                 else label("more", "›", 54, INK_SOFT, rect(-44, 4, 40, 70, 1, 0.5), display=True))
+        return obj(name, rect(0, y, 500, 112), [image(LIGHT, True, "ui/bar_bg", True), pressable(P)], [
+            disc, label("caption", caption, 32, INK, rect(126, 0, 250, 50, 0, 0.5, 0, 0.5), "MiddleLeft",
+                        display=True), right])
+    rows = [
+        row("soundBtn", 260, "Sound", [("sound_on", "sound_on"), ("sound_off", "sound_off")], "sound_switch"),
+        row("shockBtn", 130, "Vibration", [("shock_on", "vibration"), ("shock_off", "vibration_off")],
+            "shock_switch"),
+        row("adjustmentBtn", 0, "Touch calibration", [("icon", "calibrate")]),
+        row("nicknameBtn", -130, "Nickname", [("icon", "nickname")]),
+        row("evaluationBtn", -260, "Rate the game", [("icon", "rate")]),
+    ]
+    return obj("UISetting", FILL, [
+        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        {"type": "UISetting", "BtnReturn": "BtnReturn", "soundBtn": "panel/soundBtn", "shockBtn": "panel/shockBtn",
+         "adjustmentBtn": "panel/adjustmentBtn", "evaluationBtn": "panel/evaluationBtn",
+         "nicknameBtn": "panel/nicknameBtn", "sound_on": "panel/soundBtn/disc/sound_on",
+         "sound_off": "panel/soundBtn/disc/sound_off", "shock_on": "panel/shockBtn/disc/shock_on",
+         "shock_off": "panel/shockBtn/disc/shock_off", "sound_switch": "panel/soundBtn/pill/sound_switch",
+         "shock_switch": "panel/shockBtn/pill/shock_switch"},
+    ], [
+        round_button("BtnReturn", "BtnReturn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Settings", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        obj("panel", rect(0, -40, 560, 720), [image(WHITE, False, "ui/panel", True)], rows),
+    ], active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
                              "adjustView": "UIAdjustView", "evaluation": "UIEvaluation",
                              "chargeView": "UIChargeView", "startView": "UIStartView", "logo": "UILogo",
-                             "nameSettingView": "UINameSetting", "rankView": "UIRankView"}], [
+                             "nameSettingView": "UINameSetting", "rankView": "UIRankView",
+                             "settingView": "UISetting"}], [
         {"prefab": "screens/UIStartView.prefab", "name": "UIStartView"},
         {"prefab": "screens/UILogo.prefab", "name": "UILogo"},
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
@@ -648,6 +684,7 @@ def ui_root():
         {"prefab": "screens/UIAdjustView.prefab", "name": "UIAdjustView"},
         {"prefab": "screens/UINameSetting.prefab", "name": "UINameSetting"},
         {"prefab": "screens/UIRankView.prefab", "name": "UIRankView"},
+        {"prefab": "screens/UISetting.prefab", "name": "UISetting"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -680,4 +717,5 @@ if __name__ == "__main__":
     write("UILogo.prefab", logo())
     write("UINameSetting.prefab", name_setting())
     write("UIRankView.prefab", rank_view())
+    write("UISetting.prefab", setting())
     write("UI.prefab", ui_root())

@@ -13,6 +13,7 @@
 #include "ui/UIBlack.h"
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UISetting.h"
 
 namespace ib {
 
@@ -80,8 +81,10 @@ void UIAdjustView::OnReturn() {
     GameController* c = GameController::Instance.get();
     UIMgr* ui = c ? c->uimgr.get() : nullptr;
     bool shown = false;
-    if (self->_eBeforview == EBeforview::Setting) {
-      // The settings screen is not in this build yet.
+    if (self->_eBeforview == EBeforview::Setting && ui && ui->settingView) {
+      ui->settingView->Show();
+      shown = true;
+    } else if (self->_eBeforview == EBeforview::Setting) {
       UIMgr::Absent("UISetting");
     } else if (ui && ui->logo) {
       ui->logo->Show(true);

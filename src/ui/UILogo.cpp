@@ -21,6 +21,7 @@
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
 #include "ui/UIRankView.h"
+#include "ui/UISetting.h"
 #include "ui/UIStartView.h"
 
 namespace ib {
@@ -110,7 +111,11 @@ void UILogo::Awake() {
           if (GameController* c = GameController::Instance.get()) c->ShowCharge(0);
         },
         UiSound::BUTTON_ONCLICK});
-  bind({btnSetting, [](UIMgr& u) { return bool(u.settingView); }, "UISetting", [](UIMgr&) {}, UiSound::BUTTON_CANCEL});
+  bind({btnSetting, [](UIMgr& u) { return bool(u.settingView); }, "UISetting",
+        [](UIMgr& u) {
+          if (u.settingView) u.settingView->Show();
+        },
+        UiSound::BUTTON_CANCEL});
   bind({btnRank, [](UIMgr& u) { return bool(u.rankView); }, "UIRankView",
         [](UIMgr& u) {
           if (u.rankView) u.rankView->Show(true);

@@ -134,7 +134,7 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   UITestDriver driver(*engine_);
   c->UnloadCurrentLevel();
   ui->gameView->gameObject()->SetActive(false);
-  for (const char* absent : {"buttons/btnShop", "buttons/btnSetting"}) {
+  for (const char* absent : {"buttons/btnShop"}) {
     SCOPED_TRACE(absent);
     ui->logo->Show(true);
     ASSERT_TRUE(driver.Click(absent));
