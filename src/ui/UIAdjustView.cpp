@@ -8,6 +8,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
+#include "services/AdmobManager.h"
 #include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "ui/UIBlack.h"
@@ -72,6 +73,8 @@ void UIAdjustView::ShowDeflection() {
 
 void UIAdjustView::Show(bool flag, EBeforview beforview) {
   _eBeforview = beforview;
+  // The title screen's banner would cover the test area and its buttons.
+  if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
   gameObject()->SetActive(flag);
 }
 

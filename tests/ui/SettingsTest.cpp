@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
+#include "StandInAds.h"
 #include "common/SoundPlayer.h"
 #include "data/PrefKeys.h"
 #include "platform/HostActivity.h"
@@ -135,6 +136,9 @@ TEST_F(SettingsScreen, EveryRouteFromSettingsLeadsBackToTheTitle) {
   Boot(2);
   int rated = 0;
   HostActivity::Set(std::make_unique<RatingHost>(&rated));
+  StandInAds ads;
+  ASSERT_TRUE(ads.Start(*engine_));
+  ui->logo->Show(true);  // with the banner up
   UITestDriver driver(*engine_);
 
   // Calibration goes back to settings, and settings to the title.
@@ -143,6 +147,7 @@ TEST_F(SettingsScreen, EveryRouteFromSettingsLeadsBackToTheTitle) {
   EXPECT_TRUE(driver.IsVisible("UIAdjustView/Canvas/top/btnReturn"));
   EXPECT_FALSE(driver.IsVisible("UISetting/BtnReturn"));
   EXPECT_EQ(ui->adjustView->beforview(), UIAdjustView::EBeforview::Setting);
+  EXPECT_TRUE(driver.Click("UIAdjustView/Canvas/bottom/btnReset")) << "nothing covers the calibration's buttons";
   Press(driver, "UIAdjustView/Canvas/top/btnReturn");
   EXPECT_FALSE(ui->adjustView->gameObject()->activeSelf());
   EXPECT_TRUE(driver.IsVisible("UISetting/BtnReturn"));
