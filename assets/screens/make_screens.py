@@ -481,20 +481,50 @@ def start_view():
     ], [strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
 
 
+def logo_world():
+    """The little scene behind the title screen's buttons. It lives in the world, far from the
+    levels, and its camera's picture is drawn by the screen's "view"; the characters stand in the
+    skins in use on a small piece of ground (title/island) and meet on it."""
+    def world(name, pos=(0, 0, 0), comps=None, children=None, scale=None):
+        o = {"name": name}
+        if any(pos):
+            o["position"] = list(pos)
+        if scale:
+            o["scale"] = list(scale)
+        if comps:
+            o["components"] = comps
+        if children:
+            o["children"] = children
+        return o
+    return world("world", (1000, 0, 0), children=[
+        # Drawn only into the view (the component stays off, so it is never the main camera).
+        world("camera", (0, 0.95, -10), [{"type": "Camera", "enabled": False, "orthographicSize": 1.8,
+                                           "backgroundColor": "#00000000"}]),
+        # The grass's top edge is the sprite's pivot and the collider's top.
+        world("island", comps=[{"type": "SpriteRenderer", "sprite": "title/island"},
+                               {"type": "BoxCollider2D", "size": [5.8, 0.4], "offset": [0, -0.2]}]),
+        # Where the two stand: body centres 0.6 (his circle) and 0.7 (her box) above the grass.
+        # She is drawn facing +x and the scene mirrors her again, so she looks towards him. The
+        # anchors come before the scene object, so that they are active when it builds in them.
+        world("Boy", (-2.4, 0.6, 0)),
+        world("Girl", (1.9, 0.7, 0), scale=(-1, 1, 1)),
+        world("LogoAnim", comps=[
+            {"type": "LogoAnim", "Boy": "world/Boy", "Girl": "world/Girl",
+             "DefaultBoy": "characters/boy_default", "DefaultGirl": "characters/girl_default"}]),
+    ])
+
+
 def logo():
-    # Two cliffs and the ink line that joins them.
     hills = [
         obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#B7DB85", False)]),
-        obj("cliffLeft", rect(-250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
-        obj("cliffRight", rect(250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
-        obj("bridge", rect(0, 474, 300, 12, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
-        label("boy", "☺", 64, INK, rect(-200, 520, 70, 70, 0.5, 0), display=True),
-        label("girl", "☻", 64, PINK, rect(200, 520, 70, 70, 0.5, 0), display=True),
+        # What the scene's camera sees: 3.6 world units tall, the grass 0.85 above the bottom.
+        obj("view", rect(0, 300, 640, 340, 0.5, 0, 0.5, 0),
+            [{"type": "LogoView", "sceneCamera": "world/camera"}]),
     ]
     buttons = [
         label("title", "Inkbridge", 92, INK, rect(0, -210, 600, 120, 0.5, 1), display=True),
         label("subtitle", "Draw a line. Bring them together.", 26, INK_SOFT, rect(0, -290, 600, 40, 0.5, 1)),
-        wide_button("btnStart", "buttons/btnStart", rect(0, 660, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
+        wide_button("btnStart", "buttons/btnStart", rect(0, 706, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
                     children=[icon("play", "play", rect(130, 3, 60, 60))]),
         round_button("btnLevel", "buttons/btnLevel", rect(-210, 260, 104, 104, 0.5, 0), glyph="▦", active=True,
                      children=[label("caption", "Levels", 22, INK, rect(0, -72, 140, 30))]),
@@ -520,8 +550,9 @@ def logo():
         {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
          "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
          "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
-         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge"},
-    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
+         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge",
+         "logoAnim": "world/LogoAnim"},
+    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons), logo_world()], active=False)
 
 
 def name_setting():

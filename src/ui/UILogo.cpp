@@ -16,6 +16,7 @@
 #include "platform/UI.h"
 #include "services/AdmobManager.h"
 #include "services/GameSound.h"
+#include "ui/LogoAnim.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
@@ -40,6 +41,7 @@ RegisterComponent<UILogo> reg("UILogo", [](auto& f) {
   f.Field("btnGift", &UILogo::btnGift);
   f.Field("GiftObj", &UILogo::GiftObj);
   f.Field("GiftTime", &UILogo::GiftTime);
+  f.Field("logoAnim", &UILogo::logoAnim);
 });
 
 using UiSound = GameSound::STATE_UI;
@@ -186,6 +188,7 @@ void UILogo::OnEnable() {
 
 void UILogo::Show(bool isShow) {
   gameObject()->SetActive(isShow);
+  ShowScene(isShow);
   InitGift();
   if (isShow) {
     if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(true);
@@ -194,8 +197,13 @@ void UILogo::Show(bool isShow) {
   if (btnChallenge) btnChallenge->gameObject()->SetActive(UIGameView::CheckUnlockChallengeLevel());
 }
 
+void UILogo::ShowScene(bool isShow) {
+  if (LogoAnim* a = logoAnim.get()) a->gameObject()->SetActive(isShow);
+}
+
 void UILogo::OnStart() {
   Ui(UiSound::BUTTON_CONFIRM);
+  ShowScene(false);
   Ref<UILogo> self(this);
   UIBlack::Run([self] {
     if (self) self->Show(false);
