@@ -3,6 +3,7 @@
 // with nothing of a level's meeting left in them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "ScreensFixture.h"
@@ -12,6 +13,7 @@
 #include "actors/Player.h"
 #include "actors/Switch.h"
 #include "platform/Animator.h"
+#include "platform/Render.h"
 #include "platform/Renderer.h"
 #include "ui/LogoAnim.h"
 
@@ -165,6 +167,28 @@ TEST_F(LogoScene, HeRunsToHerAndBothCheerWithNoLevelWonOrLost) {
   Seconds(3);
   EXPECT_FALSE(c->level()->GetEndState());
   EXPECT_EQ(stages, stagesBefore);
+}
+
+TEST_F(LogoScene, HomeShowsTheSceneUprightInsideTheTitleScreen) {
+  StartTitle();
+  view->OnClickHome();
+  UntilUncovered();
+  ASSERT_TRUE(logo()->gameObject()->activeSelf());
+  ASSERT_NE(girl(), nullptr);
+  auto* render = engine_->GetOrAddSystem<RenderSystem>();
+  render->drawEveryFrame = false;
+  Frames(1);  // the screens' overlay joins it
+  render->RenderFrame();
+  const PixelImage& img = render->frame();
+  auto near = [&](int x, int y, unsigned rgb) {
+    const Color c = img.GetPixel(x, y);
+    const float want[3] = {(rgb >> 16) / 255.0f, (rgb >> 8 & 255) / 255.0f, (rgb & 255) / 255.0f};
+    return std::fabs(c.r - want[0]) < 0.03f && std::fabs(c.g - want[1]) < 0.03f && std::fabs(c.b - want[2]) < 0.03f;
+  };
+  // Screen pixels from the bottom: the grass is at 380, the view spans 300 to 640.
+  EXPECT_TRUE(near(320, 324, 0xDBD6C9)) << "the stone under the grass";
+  EXPECT_TRUE(near(320, 560, 0xCFE8F3)) << "the screen's sky through the scene";
+  EXPECT_TRUE(near(499, 413, 0xE0403F)) << "her dress";
 }
 
 }  // namespace
