@@ -109,9 +109,12 @@ void EventSystem::AttachOverlay() {
 
 void EventSystem::OnAfterInput() {
   AttachOverlay();
-  Canvas::ForceUpdateCanvases();
+  // Laying out moves and sizes widgets but switches none on or off, so the
+  // root canvases found for it are still those of the hit pass.
+  const std::vector<Canvas*> roots = Canvas::RootCanvases();
+  for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
   std::vector<uiwalk::Item> items;
-  uiwalk::Collect(items);
+  uiwalk::Collect(items, roots);
 
   const std::vector<Touch> touches = Input::touches();
   std::set<int> seen;
