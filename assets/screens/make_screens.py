@@ -473,9 +473,10 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    # The strip of pages, between the top bar and the chapter bar.
-    strip = obj("frame", {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -10],
-                          "sizeDelta": [0, -310]}, None, [
+    # The strip of pages, between the top bar and the chapter bar; one page wide and clipped to it, so a
+    # screen wider than the layout does not show the neighbouring pages.
+    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, -10],
+                          "sizeDelta": [640, -310]}, [{"type": "RectMask2D"}], [
         obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
         canvas(4), image("#F4EFE6"),
