@@ -663,7 +663,7 @@ def setting():
         row("evaluationBtn", -260, "Rate the game", [("icon", "rate")]),
     ]
     return obj("UISetting", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UISetting", "BtnReturn": "BtnReturn", "soundBtn": "panel/soundBtn", "shockBtn": "panel/shockBtn",
          "adjustmentBtn": "panel/adjustmentBtn", "evaluationBtn": "panel/evaluationBtn",
          "nicknameBtn": "panel/nicknameBtn", "sound_on": "panel/soundBtn/disc/sound_on",
