@@ -41,6 +41,11 @@ def obj(name, r=None, comps=None, children=None, active=True):
     return o
 
 
+def canvas(order):
+    # Scaled to keep the whole 640 x 1136 layout in view on any aspect.
+    return {"type": "Canvas", "sortingOrder": order, "screenMatchMode": "Expand"}
+
+
 def image(color=WHITE, raycast=True, sprite=None, sliced=False):
     c = {"type": "Image", "color": color}
     if sprite:
@@ -261,7 +266,7 @@ def game_view():
     ])
 
     return obj("UIGameView", FILL, [
-        {"type": "Canvas", "sortingOrder": 10},
+        canvas(10),
         {"type": "UIGameView",
          "txtLevelName1": "HUD/txtLevelName1", "txtMoneyCount": "HUD/coins/txtMoneyCount",
          "txtFlowerCount": "HUD/txtFlowerCount", "btnRetry1": "HUD/btnRetry1", "btnHome": "HUD/btnHome",
@@ -295,7 +300,7 @@ def game_view():
 
 def black():
     return obj("UIBlack", FILL, [
-        {"type": "Canvas", "sortingOrder": 100},
+        canvas(100),
         image("#1B1F2A"),
         {"type": "Animator", "controller": "screens/anims/black.controller", "updateMode": "UnscaledTime"},
         {"type": "UIBlack"},
@@ -303,7 +308,7 @@ def black():
 
 
 def push():
-    return obj("UIPush", FILL, [{"type": "Canvas", "sortingOrder": 20},
+    return obj("UIPush", FILL, [canvas(20),
                                 {"type": "UIPush", "CloseCate": "panel/CloseCate", "Buy": "panel/Buy"}], [
         obj("panel", rect(0, 0, 480, 360), [image(WHITE, True, "ui/panel", True)], [
             wide_button("Buy", "panel/Buy", rect(0, -60, 260, 84), "Get"),
@@ -363,12 +368,12 @@ def adjust_view():
          "text": "Canvas/bottom/text"},
     ], [
         world,
-        obj("Canvas", FILL, [{"type": "Canvas", "sortingOrder": 12}], [top, bottom]),
+        obj("Canvas", FILL, [canvas(12)], [top, bottom]),
     ], active=False)
 
 
 def evaluation():
-    return obj("UIEvaluation", FILL, [{"type": "Canvas", "sortingOrder": 30}, image(DIM),
+    return obj("UIEvaluation", FILL, [canvas(30), image(DIM),
                                       {"type": "UIEvaluation", "evaluationBtn": "panel/evaluationBtn",
                                        "cancelBtn": "panel/cancelBtn"}], [
         obj("panel", rect(0, 0, 520, 460), [image(WHITE, True, "ui/panel", True)], [
@@ -390,7 +395,7 @@ def charge_view():
     coins = [icon("fly%d" % i, "coin", rect(-60 + 30 * (i % 5), -80 - 26 * (i // 5), 56, 56), active=False)
              for i in range(10)]
     return obj("UIChargeView", FILL, [
-        {"type": "Canvas", "sortingOrder": 25}, image("#F4EFE6"),
+        canvas(25), image("#F4EFE6"),
         {"type": "UIChargeView", "BtnReturn": "BtnReturn", "BtnAds": "panel/BtnAds", "AdsCoin": "panel/BtnAds/AdsCoin",
          "Money": "Money", "Idea": "Money/Idea", "Coin": "Money/Coin",
          "AnimatorIcons": ["panel/coins/fly%d" % i for i in range(10)], "AnimatorTarget": "Money/CoinIcon",
@@ -468,12 +473,13 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    # The strip of pages, between the top bar and the chapter bar.
-    strip = obj("frame", {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -10],
-                          "sizeDelta": [0, -310]}, None, [
+    # The strip of pages, between the top bar and the chapter bar; one page wide and clipped to it, so a
+    # screen wider than the layout does not show the neighbouring pages.
+    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, -10],
+                          "sizeDelta": [640, -310]}, [{"type": "RectMask2D"}], [
         obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
-        {"type": "Canvas", "sortingOrder": 4}, image("#F4EFE6"),
+        canvas(4), image("#F4EFE6"),
         {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "frame/strip",
          "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
          "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
@@ -516,7 +522,9 @@ def logo_world():
 
 def logo():
     hills = [
-        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#B7DB85", False)]),
+        # The ground spans the screen, so a screen wider than the layout shows more of it rather than its end.
+        obj("ground", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "anchoredPosition": [0, 0],
+                       "sizeDelta": [0, 300]}, [image("#B7DB85", False)]),
         # What the scene's camera sees: 3.6 world units tall, the grass 0.85 above the bottom.
         obj("view", rect(0, 300, 640, 340, 0.5, 0, 0.5, 0),
             [{"type": "LogoView", "sceneCamera": "world/camera"}]),
@@ -546,7 +554,7 @@ def logo():
             label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
     ]
     return obj("UILogo", FILL, [
-        {"type": "Canvas", "sortingOrder": 6}, image(SKY),
+        canvas(6), image(SKY),
         {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
          "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
          "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
@@ -578,7 +586,7 @@ def name_setting():
         quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
     ])
     return obj("UINameSetting", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UINameSetting", "returnBtn": "returnBtn", "editNameBtn": "card/editNameBtn",
          "randomNameBtn": "editPanel/panel/randomNameBtn", "cancelBtn": "editPanel/panel/cancelBtn",
          "okBtn": "editPanel/panel/okBtn", "nameText": "card/nameText", "errorText": "editPanel/panel/errorText",
@@ -651,7 +659,7 @@ def rank_view():
         ]
 
     return obj("UIRankView", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UIRankView", "returnBtn": "returnBtn", "levelTabBtn": "levelTabBtn", "scoreTabBtn": "scoreTabBtn",
          "levelTabOn": "levelTabBtn/on", "scoreTabOn": "scoreTabBtn/on", "levelList": "levelList",
          "scoreList": "scoreList", "levelContent": "levelList/viewport/content",
@@ -686,7 +694,7 @@ def setting():
         row("evaluationBtn", -260, "Rate the game", [("icon", "rate")]),
     ]
     return obj("UISetting", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UISetting", "BtnReturn": "BtnReturn", "soundBtn": "panel/soundBtn", "shockBtn": "panel/shockBtn",
          "adjustmentBtn": "panel/adjustmentBtn", "evaluationBtn": "panel/evaluationBtn",
          "nicknameBtn": "panel/nicknameBtn", "sound_on": "panel/soundBtn/disc/sound_on",

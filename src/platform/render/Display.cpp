@@ -88,12 +88,13 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
   const char* driver = SDL_GetCurrentVideoDriver();
   int ww = o.windowWidth, wh = o.windowHeight;
   if (ww <= 0 || wh <= 0) {
-    // Portrait, at most the game's own size and 85 % of the desktop's height.
+    // The game screen's own size, scaled down to 85 % of the desktop where it is larger, keeping the aspect.
     SDL_DisplayMode dm;
-    int maxH = o.height;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.h > 0) maxH = std::min(maxH, dm.h * 85 / 100);
-    wh = std::max(maxH, 100);
-    ww = std::max(wh * o.width / std::max(o.height, 1), 60);
+    double s = 1;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0)
+      s = std::min({1.0, dm.w * 0.85 / std::max(o.width, 1), dm.h * 0.85 / std::max(o.height, 1)});
+    ww = std::max(static_cast<int>(std::lround(o.width * s)), 60);
+    wh = std::max(static_cast<int>(std::lround(o.height * s)), 60);
   }
   window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
