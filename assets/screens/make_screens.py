@@ -155,6 +155,8 @@ def game_view():
     hud = [
         round_button("btnHome", "HUD/btnHome", rect(58, -58, 84, 84, 0, 1), "home"),
         round_button("btnRetry1", "HUD/btnRetry1", rect(150, -58, 84, 84, 0, 1), "retry"),
+        # A card under the level's name keeps it readable on every theme's picture.
+        obj("levelNameCard", rect(-18, -50, 196, 54, 0.5, 1), [image(WHITE, False, "ui/panel", True)]),
         label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
         # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
         obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
@@ -495,8 +497,8 @@ def start_view():
 
 def theme_badge():
     # The theme's badge over the title and the effect around it (set by the level background controller).
-    return [obj("LogoIcon", rect(0, -100, 104, 104, 0.5, 1), [image(WHITE, False, "ui/bg/logo_meadow")]),
-            obj("LogoEffectRoot", rect(0, -100, 104, 104, 0.5, 1))]
+    return [obj("LogoIcon", rect(0, -92, 96, 96, 0.5, 1), [image(WHITE, False, "ui/bg/logo_meadow")]),
+            obj("LogoEffectRoot", rect(0, -92, 96, 96, 0.5, 1))]
 
 
 def logo_world():

@@ -270,7 +270,10 @@ def logo(theme):
         star4(p, -10, -6, 4, t["dot2"])
         p.band(wave(56, -16, 3, 1.5, 1.4, 12), -28, t["near"])
     else:
-        lollipop(p, 0, -26, 1.25, t["near"], "#FFFFFF")
+        p.rect(-2.4, -34, 2.4, 4, "#FFFFFF")
+        p.ellipse(0, 8, 20, 20, "#EF6F78", n=32)
+        p.ellipse(0, 8, 13, 13, "#FFFFFF", n=28)
+        p.ellipse(0, 8, 7, 7, t["dot1"], n=20)
         p.ellipse(-20, 14, 4, 4, t["dot1"], n=12)
         p.ellipse(22, -2, 3.4, 3.4, t["dot2"], n=12)
     return p
