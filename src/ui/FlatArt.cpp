@@ -37,11 +37,13 @@ RegisterComponent<FlatBackdrop> backdropReg("FlatBackdrop", [](auto& f) {
   f.Field("sortingOrder", &Renderer::sortingOrder);
 });
 
-// Loads `path` when it differs from what `loaded` holds.
+// Loads `path` when it differs from what `loaded` holds. A picture that does
+// not load (logged by the loader) leaves the one shown before.
 void Refresh(const std::string& path, std::string& loadedPath, std::shared_ptr<const FlatArt>& loaded) {
   if (path == loadedPath) return;
   loadedPath = path;
-  loaded = path.empty() ? nullptr : FlatArt::Load(path);
+  std::shared_ptr<const FlatArt> next = path.empty() ? nullptr : FlatArt::Load(path);
+  if (next || path.empty()) loaded = std::move(next);
 }
 
 }  // namespace
@@ -66,17 +68,17 @@ FlatArt::FlatArt(const Mesh& mesh) {
   }
   bounds_ = runs_.empty() ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
   // A picture that opens with a filled rectangle (its sky) is framed by it; shapes may reach past it.
-  if (!runs_.empty() && runs_[0].points.size() == 12) {
-    float a0 = x1, b0 = y1, a1 = x0, b1 = y0;
-    bool corners = true;
-    for (const Vector2& p : runs_[0].points)
-      a0 = std::min(a0, p.x), b0 = std::min(b0, p.y), a1 = std::max(a1, p.x), b1 = std::max(b1, p.y);
-    for (const Vector2& p : runs_[0].points) {
-      const bool edgeX = p.x == a0 || p.x == a1, edgeY = p.y == b0 || p.y == b1;
-      const bool centre = p.x == (a0 + a1) / 2 && p.y == (b0 + b1) / 2;
-      corners = corners && ((edgeX && edgeY) || centre);
+  if (!runs_.empty()) {
+    const auto& pts = runs_[0].points;
+    float a0 = x1, b0 = y1, a1 = x0, b1 = y0, area = 0;
+    for (size_t i = 0; i + 2 < pts.size(); i += 3) {
+      const Vector2 u = pts[i + 1] - pts[i], w = pts[i + 2] - pts[i];
+      area += std::abs(u.x * w.y - u.y * w.x) / 2;
     }
-    if (corners && a1 > a0 && b1 > b0) {
+    for (const Vector2& p : pts)
+      a0 = std::min(a0, p.x), b0 = std::min(b0, p.y), a1 = std::max(a1, p.x), b1 = std::max(b1, p.y);
+    const float box = (a1 - a0) * (b1 - b0);
+    if (box > 0 && std::abs(area - box) <= box * 1e-3f) {
       bounds_ = Rect{a0, b0, a1 - a0, b1 - b0};
       backgroundFirst_ = runs_[0].color.a >= 1;
     }
@@ -123,7 +125,13 @@ void FlatPicture::Populate(const UIDrawContext& ctx) const {
 
 // ---- in the world ------------------------------------------------------------
 
-void FlatBackdrop::SetArt(const std::string& path) { art = path; }
+void FlatBackdrop::SetArt(const std::string& path) {
+  art = path;
+  // The sky shows from the next frame's clear on, not one frame late.
+  const FlatArt* a = Art();
+  if (a && coverView && a->backgroundFirst() && enabled())
+    if (Camera* cam = Camera::main()) cam->backgroundColor = a->runs()[0].color;
+}
 
 const FlatArt* FlatBackdrop::Art() {
   Refresh(art, loadedPath_, loaded_);

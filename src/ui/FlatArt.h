@@ -41,7 +41,8 @@ class FlatArt {
 /// rectangle's aspect). Tinted by its colour.
 class FlatPicture : public Graphic {
  public:
-  /// Resource path of the picture ("ui/bg/meadow_0"); empty draws nothing.
+  /// Resource path of the picture ("ui/bg/meadow_0"); empty draws nothing, one
+  /// that does not load keeps the picture shown before.
   std::string art;
 
   void SetArt(const std::string& path);
