@@ -160,6 +160,8 @@ def game_view():
     hud = [
         round_button("btnHome", "HUD/btnHome", rect(58, -58, 84, 84, 0, 1), "home"),
         round_button("btnRetry1", "HUD/btnRetry1", rect(150, -58, 84, 84, 0, 1), "retry"),
+        # A card under the level's name keeps it readable on every theme's picture.
+        obj("levelNameCard", rect(-18, -50, 196, 54, 0.5, 1), [image(WHITE, False, "ui/panel", True)]),
         label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
         # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
         obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
@@ -233,6 +235,9 @@ def game_view():
         wide_button("btnOK", "winview/panel/btnOK", rect(85, -238, 200, 96), "Next", 36, x=-18,
                     children=[icon("play", "play", rect(56, 2, 44, 44))]),
     ])
+    # The win panel stands on the theme's screen picture instead of the dimmed level.
+    win["components"][0]["color"] = "#00000000"
+    win["children"].insert(0, bg_picture())
     offer = overlay("winviewAD", 540, 580, [
         label("title", "Get all three stars!", 34, INK, rect(0, -64, 480, 48, 0.5, 1), display=True),
         obj("slots", rect(0, 76, 420, 150), None, [
@@ -420,28 +425,37 @@ def charge_view():
 
 
 SKY = "#CFE8F3"
+
+
+def bg_picture():
+    # The theme's screen picture (the level background controller sets it).
+    return obj("bg", FILL, [{"type": "FlatPicture", "art": "ui/bg/meadow_0", "raycastTarget": False}])
 GREEN = "#8CCB5E"
 
 
 def start_item():
-    # One level tile: the level's picture, its number, stars, lock and badges.
+    # One level tile: the level's picture with its number in a corner, the stars below, lock and badges.
     at = "templates/item"
     return obj("item", rect(0, 0, 184, 224), [image(WHITE, True, "ui/panel", True), pressable(at),
                                               {"type": "StartItem", "star1": at + "/stars/1", "star2": at + "/stars/2",
                                                "star3": at + "/stars/3", "lockobj": at + "/lock",
                                                "complete": at + "/complete", "bg": at + "/pic", "BtnSelect": at,
-                                               "levelNo": at + "/levelNo", "UnLockObj": at + "/badge",
-                                               "UnLockLevel": at + "/badge/t"}], [
-        obj("pic", rect(0, 24, 156, 140), [image(SKY, False, "ui/bar_bg", True)]),
-        label("levelNo", "1", 34, INK, rect(0, -62, 160, 40), display=True),
-        obj("stars", rect(0, -92, 150, 34), None, [
-            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 4, 38, 38), True),
+                                               "levelNo": at + "/number/levelNo", "UnLockObj": at + "/badge",
+                                               "UnLockLevel": at + "/badge/t",
+                                               "chapterPictures": ["ui/bg/tile_chapter%d" % c for c in range(3)]}], [
+        # The saved win picture or the chapter's own; the frame's corners round it off.
+        obj("pic", rect(0, 20, 156, 156), [image(WHITE, False, "ui/bg/tile_chapter0")],
+            [obj("frame", FILL, [image(WHITE, False, "ui/bg/tile_frame", True)])]),
+        obj("number", rect(-54, 76, 60, 46), [image(WHITE, False, "ui/panel", True)],
+            [label("levelNo", "1", 28, INK, rect(0, 2, 60, 40), display=True)]),
+        obj("stars", rect(0, -86, 150, 34), None, [
+            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 2, 38, 38), True),
             star("g2", rect(42, 0, 34, 34), True),
-            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 4, 38, 38)), star("3", rect(42, 0, 34, 34))]),
+            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 2, 38, 38)), star("3", rect(42, 0, 34, 34))]),
         obj("complete", rect(-14, -14, 44, 44, 1, 1), [image(GREEN, False, "ui/button_round")],
             [label("t", "✔", 24, WHITE, display=True)], active=False),
         obj("lock", FILL, [image("#3A3F4B70", False, "ui/panel", True)],
-            [icon("icon", "lock", rect(0, 16, 72, 72))], active=False),
+            [icon("icon", "lock", rect(0, 20, 72, 72))], active=False),
         obj("badge", rect(0, -40, 150, 36), [image(GOLD, False, "ui/bar_bg", True)],
             [label("t", "Level 1", 20, WHITE, display=True)], active=False),
     ], active=False)
@@ -484,7 +498,13 @@ def start_view():
          "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
          "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
          "btnReturn": "top/btnReturn"},
-    ], [strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+    ], [bg_picture(), strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+
+
+def theme_badge():
+    # The theme's badge over the title and the effect around it (set by the level background controller).
+    return [obj("LogoIcon", rect(0, -92, 96, 96, 0.5, 1), [image(WHITE, False, "ui/bg/logo_meadow")]),
+            obj("LogoEffectRoot", rect(0, -92, 96, 96, 0.5, 1))]
 
 
 def logo_world():
@@ -560,7 +580,8 @@ def logo():
          "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
          "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge",
          "logoAnim": "world/LogoAnim"},
-    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons), logo_world()], active=False)
+    ], [bg_picture(), obj("scene", FILL, None, hills + theme_badge()), obj("buttons", FILL, None, buttons),
+        logo_world()], active=False)
 
 
 def name_setting():

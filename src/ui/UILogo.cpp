@@ -24,6 +24,7 @@
 #include "ui/UIRankView.h"
 #include "ui/UISetting.h"
 #include "ui/UIStartView.h"
+#include "ui/UiLevelBgController.h"
 
 namespace ib {
 
@@ -193,6 +194,7 @@ void UILogo::Show(bool isShow) {
   if (isShow) {
     if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(true);
     SetStarBtnText();
+    if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
   }
   if (btnChallenge) btnChallenge->gameObject()->SetActive(UIGameView::CheckUnlockChallengeLevel());
 }

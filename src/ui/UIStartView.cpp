@@ -32,6 +32,7 @@ RegisterComponent<StartItem> itemReg("StartItem", [](auto& f) {
   f.Field("levelNo", &StartItem::levelNo);
   f.Field("UnLockObj", &StartItem::UnLockObj);
   f.Field("UnLockLevel", &StartItem::UnLockLevel);
+  f.Field("chapterPictures", &StartItem::chapterPictures);
 });
 
 RegisterComponent<UIStartView> viewReg("UIStartView", [](auto& f) {
@@ -89,9 +90,13 @@ void StartItem::SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot
 }
 
 void StartItem::UpdateInfo() {
-  // The picture saved at the last win; else the tile's own (the chapter's built-in picture).
-  if (bg && !DataMgr::GetLevelBgSource(_chapIndex, _levelIndex).file.empty())
-    bg->overrideSprite = DataMgr::GetLevelBg(_chapIndex, _levelIndex);
+  // The picture saved at the last win; else the chapter's built-in one (the tile's own past the list).
+  if (bg) {
+    if (!DataMgr::GetLevelBgSource(_chapIndex, _levelIndex).file.empty())
+      bg->overrideSprite = DataMgr::GetLevelBg(_chapIndex, _levelIndex);
+    else if (_chapIndex >= 0 && _chapIndex < static_cast<int>(chapterPictures.size()))
+      bg->overrideSprite = chapterPictures[_chapIndex];
+  }
   const bool unlocked = DataMgr::GetLevelIsUnlocked(_chapIndex, _levelIndex);
   SetShown(lockobj, !unlocked);
   const int s = DataMgr::GetLevelStar(_chapIndex, _levelIndex);

@@ -2,7 +2,9 @@
 // Level select: one page of level tiles per chapter on a horizontal strip.
 // A swipe or the arrow buttons pick the chapter and the strip glides to it.
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Coroutine.h"
 #include "platform/Engine.h"
@@ -11,6 +13,7 @@ namespace ib {
 
 class Button;
 class Image;
+class Sprite;
 class Text;
 
 /// One level tile.
@@ -24,6 +27,8 @@ class StartItem : public Component {
   Ref<Text> levelNo;
   Ref<GameObject> UnLockObj;
   Ref<Text> UnLockLevel;
+  /// Each chapter's own picture, for levels without a saved win picture.
+  std::vector<std::shared_ptr<Sprite>> chapterPictures;
 
   void SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot);
   void UpdateInfo();
