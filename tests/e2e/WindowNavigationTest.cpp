@@ -3,8 +3,9 @@
 // the title screen, opens level select, swipes the chapters with a drag and
 // with the wheel (Shift and the wheel, and the sideways wheel) and sees the
 // strip come to rest on each, goes back to the first chapter, enters level 3,
-// draws its hint line and wins it, and goes back through level select to the
-// title screen. Skipped where Xvfb or xdotool is missing.
+// draws its hint line and wins it, goes back through level select to the
+// title screen, and from level 4, which the win opened, home to the title
+// screen once more. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,9 +85,10 @@ std::map<std::string, Vector2> Spots(const fs::path& seeded, std::string& why) {
     until(uncovered, 240);
     take("level select/level 3", "chapter0/Viewport/Content/2");
     take("level select/return", "UIStartView/top/btnReturn");
-    take("level select/chapter name", "UIStartView/top/txtChapName");
+    take("level select/level 4", "chapter0/Viewport/Content/3");
     ui.Click("chapter0/Viewport/Content/2");
     until([&] { return c->level() != nullptr && uncovered(); }, 240);
+    take("level/home", "HUD/btnHome");
     c->SetCurrStar(3);  // as the hint line wins it: the panel itself, without the video offer
     c->Win();           // as the meeting does
     c->uimgr->gameView->ShowWin();
@@ -121,10 +123,12 @@ TEST(WindowNavigation, TitleLevelSelectSwipesAndLevelThreeWonWithTheRealMouse) {
     return act() && g.WaitForLog(what, seconds, before + 1);
   };
   const std::string atFirst = "UIStartView: chapter 0 in place at x 0\n";
+  // From a screen shown at the black step of the cover until the cover is gone (0.3 s, and frames to spare).
+  const int kCover = 700;
 
   // Title screen → level select; the strip rests on chapter 1.
   ASSERT_TRUE(more(atFirst, [&] { return g.Click(spot("title/level select")); })) << g.Log();
-  Sleep(300);  // the cover fades out
+  Sleep(kCover);
 
   // A drag from right to left across the page: the next chapter.
   const Vector2 tile3 = spot("level select/level 3");
@@ -147,7 +151,7 @@ TEST(WindowNavigation, TitleLevelSelectSwipesAndLevelThreeWonWithTheRealMouse) {
 
   // Level 3, won with its hint line drawn by a real drag.
   ASSERT_TRUE(more("stage ENTER level 2 ", [&] { return g.Click(tile3); })) << g.Log();
-  Sleep(800);  // the cover fades out
+  Sleep(kCover);
   std::vector<Vector2> stroke;
   for (Vector2 p : ib::test::window::HintStroke("level2")) stroke.push_back(WindowGame::WorldToScreen(p.x, p.y));
   ASSERT_GE(stroke.size(), 2u);
@@ -161,9 +165,20 @@ TEST(WindowNavigation, TitleLevelSelectSwipesAndLevelThreeWonWithTheRealMouse) {
   ASSERT_TRUE(g.WaitForLog("CheckVideaLoaded", 10, videoChecks + 1)) << g.Log();
   Sleep(500);
   ASSERT_TRUE(more(atFirst, [&] { return g.Click(spot("win/level select")); })) << g.Log();
-  Sleep(500);
-  ASSERT_TRUE(g.Click(spot("level select/return")));
-  Sleep(500);
+  Sleep(kCover);
+  ASSERT_TRUE(g.Click(spot("level select/return")));  // at once, without the cover
+  Sleep(300);
+  ASSERT_TRUE(more(atFirst, [&] { return g.Click(spot("title/level select")); })) << g.Log();
+  Sleep(kCover);
+
+  // The win opened level 4; its home button leads to the title screen, which again leads on.
+  ASSERT_TRUE(more("stage ENTER level 3 ", [&] { return g.Click(spot("level select/level 4")); })) << g.Log();
+  Sleep(kCover);
+  // The title screen's music starts when it shows, at the black step.
+  ASSERT_TRUE(more("sound: bgms 0 sounds/music_menu.ogg heard", [&] { return g.Click(spot("level/home")); }))
+      << g.Log();
+  EXPECT_EQ(g.Count("stage BACKHOME level 3 "), 1) << g.Log();
+  Sleep(kCover);
   EXPECT_TRUE(more(atFirst, [&] { return g.Click(spot("title/level select")); })) << g.Log();
 
   EXPECT_EQ(g.game.Stop(SIGTERM), 0) << ReadFile(g.output());

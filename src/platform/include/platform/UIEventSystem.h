@@ -3,9 +3,9 @@
 // system finds, per pointer (each touch by finger id, and the mouse as -1),
 // the topmost graphic that takes pointer hits, and turns presses, moves and
 // releases into enter/exit, down/up, click and drag events, and the mouse
-// wheel into scroll events. An event goes to
-// the nearest object, from the hit upwards, with an enabled component that
-// handles it; clicks go to the topmost widget only.
+// wheel into scroll events. An event goes to the nearest object, from the hit
+// upwards, with an enabled component that handles it; clicks go to the
+// topmost widget only.
 //
 // Touches and the mouse: a desktop backend reports the mouse as finger 0 as
 // well, so mouse buttons press widgets only while no touch is down (the
