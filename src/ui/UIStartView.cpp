@@ -211,6 +211,7 @@ void UIStartView::Show(bool isShow) {
   if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(!isShow);
   gameObject()->SetActive(isShow);
   SetEnabled(isShow);
+  placed_ = false;  // say where the strip rests once it is seen
   UpdateUI();
 }
 
@@ -284,14 +285,24 @@ void UIStartView::Update() {
     Slip(endPos.x - beginPos.x, endPos.y - beginPos.y);
     operate = false;
   }
+  // A notch to the right is a swipe to the left (the next chapter); a smooth wheel adds up to a notch.
+  wheel_ += Input::mouseScrollDelta().x;
+  if (std::fabs(wheel_) >= 1) {
+    Slip(wheel_ > 0 ? -1.0f : 1.0f, 0);
+    wheel_ = 0;
+  }
   if (!bg) return;
   RectTransform& strip = UILayout::RectOf(bg.get());
   const Vector2 target{-static_cast<float>(_currentChapIndex) * pageWidth(), strip.anchoredPosition.y};
   const Vector2 d = target - strip.anchoredPosition;
-  if (std::sqrt(d.x * d.x + d.y * d.y) > 1)
+  if (std::sqrt(d.x * d.x + d.y * d.y) > 1) {
     strip.anchoredPosition = Vector2::Lerp(strip.anchoredPosition, target, 10 * Time::deltaTime());
-  else
+    placed_ = false;
+  } else {
     strip.anchoredPosition = target;
+    if (!placed_) Log::Info("UIStartView: chapter ", _currentChapIndex, " in place at x ", target.x + 0.0f);
+    placed_ = true;
+  }
 }
 
 }  // namespace ib

@@ -1,6 +1,7 @@
 #pragma once
 // Level select: one page of level tiles per chapter on a horizontal strip.
-// A swipe or the arrow buttons pick the chapter and the strip glides to it.
+// A swipe, a sideways turn of the mouse wheel (or Shift and the wheel) or the
+// arrow buttons pick the chapter and the strip glides to it.
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ class UIStartView : public Component {
   int _currentChapIndex = 0;
   bool operate = false;
   Vector2 beginPos, endPos;
+  float wheel_ = 0;      // sideways wheel motion not yet spent on a flip
+  bool placed_ = false;  // the strip rests on the chosen page
 };
 
 }  // namespace ib

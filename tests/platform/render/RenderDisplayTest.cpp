@@ -226,6 +226,53 @@ TEST_F(WindowTest, PressesInTheBarsAreNotTheGamesUntilTheyEnterThePicture) {
   }
 }
 
+TEST_F(WindowTest, TheWheelIsTheFramesScrollInNotchesWithShiftTurningItSideways) {
+  struct Case {
+    const char* what;
+    int x, y;
+    float preciseX, preciseY;
+    Uint32 direction;
+    SDL_Keycode shift;  // pressed before the wheel and released after it, in the same frame
+    Uint32 which;
+    Vector2 want;
+  } cases[] = {
+      {"a notch down", 0, -1, 0, -1, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {0, -1}},
+      {"a tilt to the right", 1, 0, 1, 0, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {1, 0}},
+      {"a touchpad's fraction", 0, 0, 0.25f, 0.5f, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {0.25f, 0.5f}},
+      {"natural scrolling flips it back", 0, 1, 0, 1, SDL_MOUSEWHEEL_FLIPPED, SDLK_UNKNOWN, 0, {0, -1}},
+      {"Shift and down is to the right", 0, -2, 0, -2, SDL_MOUSEWHEEL_NORMAL, SDLK_LSHIFT, 0, {2, 0}},
+      {"Shift leaves a sideways wheel alone", 1, 0, 1, 0, SDL_MOUSEWHEEL_NORMAL, SDLK_RSHIFT, 0, {1, 0}},
+      {"a touch screen's own", 0, -1, 0, -1, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, SDL_TOUCH_MOUSEID, {0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SDL_Event key{};
+    key.key.keysym.sym = k.shift;
+    if (k.shift != SDLK_UNKNOWN) {
+      key.type = SDL_KEYDOWN;
+      Push(key);
+    }
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.which = k.which;
+    w.wheel.x = k.x, w.wheel.y = k.y;
+    w.wheel.preciseX = k.preciseX, w.wheel.preciseY = k.preciseY;
+    w.wheel.direction = k.direction;
+    Push(w);
+    Push(w);  // two in a frame add up
+    if (k.shift != SDLK_UNKNOWN) {
+      key.type = SDL_KEYUP;
+      Push(key);
+    }
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Input::mouseScrollDelta().x, 2 * k.want.x);
+    EXPECT_EQ(Input::mouseScrollDelta().y, 2 * k.want.y);
+    EXPECT_EQ(Input::touchCount(), 0);
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Input::mouseScrollDelta(), Vector2{});
+  }
+}
+
 TEST_F(WindowTest, TouchesGetFreeIdsKeysTextFocusAndClose) {
   SDL_Event f{};
   f.type = SDL_FINGERDOWN;
