@@ -101,13 +101,14 @@ def quiet_button(name, path, r, caption, size=26):
 
 
 def toggle(name, path, r, off_sprite, on_sprite, active=True):
-    # The check graphic (on) covers the plain icon (off) while the toggle is on.
+    # The toggle fades only its check graphic, not what lies below it: the on icon is that graphic
+    # itself, and the view turns the off icon off while the toggle is on (muteImage, shakeImage).
     size = r["sizeDelta"][0]
     ir = rect(0, 2, size * 0.66, size * 0.66)
     return obj(name, r, [image("#A9B4C6", True, "ui/button_round"),
                          {"type": "Toggle", "targetGraphic": path, "graphic": path + "/on"}], [
         icon("off", off_sprite, ir),
-        obj("on", FILL, [image("#A9B4C6", False, "ui/button_round")], [icon("icon", on_sprite, ir)]),
+        icon("on", on_sprite, ir),
     ], active)
 
 
@@ -187,16 +188,13 @@ def game_view():
         round_button("btnSetting", "HUD/btnSetting", rect(-58, -58, 84, 84, 1, 1), children=[
             icon("SetOff", "settings", rect(0, 2, 56, 56)),
             icon("SetOn", "close", rect(0, 2, 52, 52), active=False)]),
-        toggle("btnShake", "HUD/btnShake", rect(-58, -152, 76, 76, 1, 1), "vibration", "vibration", active=False),
+        toggle("btnShake", "HUD/btnShake", rect(-58, -152, 76, 76, 1, 1), "vibration_off", "vibration",
+               active=False),
         toggle("btnMute", "HUD/btnMute", rect(-58, -236, 76, 76, 1, 1), "sound_on", "sound_off", active=False),
         round_button("btnFeel", "HUD/btnFeel", rect(-58, -320, 76, 76, 1, 1), glyph="✥", color="#A9B4C6",
                      active=False),
         hint_button(),
     ]
-    # The vibration toggle: off greys its icon.
-    shake = next(o for o in hud if o["name"] == "btnShake")
-    shake["children"][0]["components"][0]["color"] = "#FFFFFF80"
-
     places = [(-130, 6, 116), (0, 30, 146), (130, 6, 116)]
     slots = [star("s%d" % i, rect(x, y, size, size), True) for i, (x, y, size) in enumerate(places)]
     # A win star: its first image is the star, and a copy flies onto it.
@@ -277,6 +275,7 @@ def game_view():
          "txtFlowerCount": "HUD/txtFlowerCount", "btnRetry1": "HUD/btnRetry1", "btnHome": "HUD/btnHome",
          "btnSetting": "HUD/btnSetting", "hintMgr": "HUD/hint", "SetOn": "HUD/btnSetting/SetOn", "SetOff": "HUD/btnSetting/SetOff",
          "btnShake": "HUD/btnShake", "btnMute": "HUD/btnMute", "muteImage": "HUD/btnMute/off",
+         "shakeImage": "HUD/btnShake/off",
          "btnFeel": "HUD/btnFeel",
          "processBg3": "HUD/inkBar/processBg3", "processBg1": "HUD/inkBar/processBg1",
          "processBg2": "HUD/inkBar/processBg2", "processFg": "HUD/inkBar/processFg",

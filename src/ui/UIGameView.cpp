@@ -60,6 +60,7 @@ RegisterComponent<UIGameView> reg("UIGameView", [](auto& f) {
   f.Field("btnShake", &UIGameView::btnShake);
   f.Field("btnMute", &UIGameView::btnMute);
   f.Field("muteImage", &UIGameView::muteImage);
+  f.Field("shakeImage", &UIGameView::shakeImage);
   f.Field("btnFeel", &UIGameView::btnFeel);
   f.Field("processBg3", &UIGameView::processBg3);
   f.Field("processBg1", &UIGameView::processBg1);
@@ -256,6 +257,7 @@ void UIGameView::OnClickSet() {
 void UIGameView::OnClickShake(bool on) {
   PhoneVibrate::SetIfOpenShake(on);
   PlayerPrefs::SetInt(isShake, on ? 1 : 0);
+  if (shakeImage) shakeImage->SetEnabled(!on);
   Ui(on ? kConfirm : kCancel);
 }
 
