@@ -663,19 +663,20 @@ def rank_view():
     def page(key, note):
         content = key + "List/viewport/content"
         return [
-            obj(key + "List", rect(0, -20, 580, 720, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
+            obj(key + "List", rect(0, -3, 580, 686, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
                                                                  {"type": "ScrollRect", "content": content,
                                                                   "viewport": key + "List/viewport",
                                                                   "horizontal": False, "movementType": "Clamped"}], [
-                obj("viewport", rect(0, 0, 570, 700), [{"type": "RectMask2D"}], [
+                obj("viewport", rect(0, 0, 570, 666), [{"type": "RectMask2D"}], [
                     obj("content", rect(0, 0, 570, 0, 0.5, 1, 0.5, 1), [
                         {"type": "VerticalLayoutGroup", "spacing": 6, "childAlignment": "UpperCenter",
                          "childControlHeight": True, "childForceExpandHeight": False,
                          "childForceExpandWidth": False},
                         {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
                         [rank_row("item", content)])])], active=False),
-            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -20, 500, 60), active=False),
-            obj(key + "Self", rect(0, 92, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
+            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -3, 500, 60), active=False),
+            # The player's own row stands clear of the bottom banner (100 units tall).
+            obj(key + "Self", rect(0, 160, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
         ]
 
     return obj("UIRankView", FILL, [
