@@ -469,7 +469,7 @@ def start_view():
             obj("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
                             "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
                 [{"type": "GridLayoutGroup", "cellSize": [184, 224], "spacing": [18, 22],
-                  "padding": [18, 18, 14, 30], "childAlignment": "UpperCenter",
+                  "padding": [18, 18, 14, 20], "childAlignment": "UpperCenter",
                   "constraint": "FixedColumnCount", "constraintCount": 3},
                  {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])], active=False)
     top = obj("top", rect(0, 0, 640, 140, 0.5, 1, 0.5, 1), None, [
@@ -486,10 +486,11 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    # The strip of pages, between the top bar and the chapter bar; one page wide and clipped to it, so a
-    # screen wider than the layout does not show the neighbouring pages.
-    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, -10],
-                          "sizeDelta": [640, -310]}, [{"type": "RectMask2D"}], [
+    # The strip of pages, between the top bar and the chapter bar (whose buttons reach 203 up); one page
+    # wide and clipped to it, so a screen wider than the layout does not show the neighbouring pages.
+    # Three rows of tiles fit without a scroll.
+    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, 25],
+                          "sizeDelta": [640, -380]}, [{"type": "RectMask2D"}], [
         obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
         canvas(4), image("#F4EFE6"),

@@ -23,9 +23,6 @@ class BannerClear : public ScreensFixture {
   StandInAds ads;
 };
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
-}
 bool Covers(const Rect& outer, const Rect& inner) {
   return outer.x <= inner.x && outer.xMax() >= inner.xMax() && outer.y <= inner.y && outer.yMax() >= inner.yMax();
 }

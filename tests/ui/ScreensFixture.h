@@ -11,6 +11,11 @@
 
 namespace ib::test {
 
+/// Two screen rectangles share some area.
+inline bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
 class ScreensFixture : public GameWorld {
  protected:
   void SetUp() override {
