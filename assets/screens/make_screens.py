@@ -228,9 +228,10 @@ def game_view():
         ]),
         wide_button("btnAds", "winview/panel/btnAds", rect(0, -104, 380, 92), "", color="#F2A93B",
                     children=reward),
-        round_button("btnBack", "winview/panel/btnBack", rect(-215, -238, 96, 96), glyph="☰", color="#A9B4C6"),
-        round_button("btnRetry", "winview/panel/btnRetry", rect(-85, -238, 96, 96), "retry"),
-        wide_button("btnOK", "winview/panel/btnOK", rect(85, -238, 200, 96), "Next", 36, x=-18,
+        # Menu, retry and next: 392 units with two gaps of 28, in the middle of the panel.
+        round_button("btnBack", "winview/panel/btnBack", rect(-176, -238, 96, 96), glyph="☰", color="#A9B4C6"),
+        round_button("btnRetry", "winview/panel/btnRetry", rect(-52, -238, 96, 96), "retry"),
+        wide_button("btnOK", "winview/panel/btnOK", rect(124, -238, 200, 96), "Next", 36, x=-18,
                     children=[icon("play", "play", rect(56, 2, 44, 44))]),
     ])
     # The win panel stands on the theme's screen picture instead of the dimmed level.
