@@ -164,20 +164,21 @@ def game_view():
         # A card under the level's name keeps it readable on every theme's picture.
         obj("levelNameCard", rect(-18, -50, 196, 54, 0.5, 1), [image(WHITE, False, "ui/panel", True)]),
         label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
-        # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
-        obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
-            obj("processBg3", rect(0, 0, 280, 30, 0, 0.5, 0, 0.5), [image(WHITE, False, "ui/bar_bg", True)]),
-            obj("processFg", rect(0, 0, 280, 32.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False, "ui/bar_fill", True)]),
-            obj("processBg1", rect(0, 0, 112, 30, 0, 0.5, 0, 0.5), None,
+        # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers. The percent
+        # stands after the track, where no tick can fall on it, and before the stars.
+        obj("inkBar", rect(-60, -114, 220, 30, 0.5, 1), None, [
+            obj("processBg3", rect(0, 0, 220, 30, 0, 0.5, 0, 0.5), [image(WHITE, False, "ui/bar_bg", True)]),
+            obj("processFg", rect(0, 0, 220, 32.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False, "ui/bar_fill", True)]),
+            obj("processBg1", rect(0, 0, 88, 30, 0, 0.5, 0, 0.5), None,
                 [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
-            obj("processBg2", rect(0, 0, 196, 30, 0, 0.5, 0, 0.5), None,
+            obj("processBg2", rect(0, 0, 154, 30, 0, 0.5, 0, 0.5), None,
                 [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
-            label("txtPenValue", "100%", 20, INK, rect(96, 1, 80, 26), display=True),
+            obj("txtPenValue", rect(8, 1, 60, 26, 1, 0.5, 0, 0.5), [text("100%", 20, INK, "MiddleLeft", True)]),
         ]),
-        obj("gamestarSlots", rect(176, -114, 120, 40, 0.5, 1), None, [
+        obj("gamestarSlots", rect(186, -114, 120, 40, 0.5, 1), None, [
             star("0", rect(-38, 0, 38, 38), True), star("1", rect(0, 0, 38, 38), True),
             star("2", rect(38, 0, 38, 38), True)]),
-        obj("gamestars", rect(176, -114, 120, 40, 0.5, 1), None, [
+        obj("gamestars", rect(186, -114, 120, 40, 0.5, 1), None, [
             star("0", rect(-38, 0, 38, 38)), star("1", rect(0, 0, 38, 38)), star("2", rect(38, 0, 38, 38))]),
         obj("coins", rect(-170, -58, 128, 58, 1, 1), [image(WHITE, False, "ui/panel", True)], [
             icon("coin", "coin", rect(26, 0, 40, 40, 0, 0.5)),

@@ -5,6 +5,7 @@
 #include "ScreensFixture.h"
 #include "data/PrefKeys.h"
 #include "platform/Sprite.h"
+#include "platform/UICanvas.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
 
@@ -63,6 +64,25 @@ TEST_F(InGameView, TheInkBarTurnsTheInkLeftIntoStarsColoursAndPercent) {
   view->txtPenValue->text = "-";
   EXPECT_EQ(view->UpdateProcessBar(49), 1);
   EXPECT_EQ(view->txtPenValue->text, "-");
+}
+
+TEST_F(InGameView, TheInkPercentStaysClearOfTheThresholdTicksAndTheStars) {
+  Start();
+  UITestDriver driver(*engine_);
+  Level* level = c->level();
+  const int marks[][2] = {{5, 10}, {20, 35}, {40, 46}, {45, 49}};  // of 50
+  for (const auto& m : marks) {
+    SCOPED_TRACE(::testing::Message() << "ticks at " << m[0] << " and " << m[1]);
+    level->ink1 = m[0], level->ink2 = m[1], level->ink3 = 50;
+    view->UpdateProcessBar(0);
+    Frames(1);
+    const Rect percent = UILayout::ScreenRect(view->txtPenValue->gameObject());
+    for (const char* other : {"HUD/inkBar/processBg1/tick", "HUD/inkBar/processBg2/tick", "HUD/gamestars/0",
+                              "HUD/gamestars/1", "HUD/gamestars/2"}) {
+      ASSERT_TRUE(driver.IsVisible(other)) << other;
+      EXPECT_FALSE(Overlap(percent, UILayout::ScreenRect(driver.Find(other)))) << "the percent lies over " << other;
+    }
+  }
 }
 
 TEST_F(InGameView, TheSettingsDrawerOpensClosesAndStoresBothSwitches) {
