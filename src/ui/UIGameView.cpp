@@ -183,8 +183,10 @@ void UIGameView::OnEnable() {
   ShowBox();
   Music(GameSound::STATE_BGM::GAME);
   UpdateMoney();
+  // Only over a level: enabled at start-up, before any level, the view would put the title screen's
+  // remembered level back to the first one.
   GameController* c = Controller();
-  if (UIMgr* ui = Screens(); c && ui && ui->logo)
+  if (UIMgr* ui = Screens(); c && c->level() && ui && ui->logo)
     ui->logo->UpdateStartBtnText(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex());
 }
 
