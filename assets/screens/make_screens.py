@@ -570,7 +570,8 @@ def logo():
         obj("GiftObj", rect(58, -160, 120, 130, 0, 1), None, [
             round_button("btnGift", "buttons/GiftObj/btnGift", rect(0, 14, 84, 84), glyph="✚", color="#B0B0B0"),
             label("GiftTime", "00:00:00", 20, INK, rect(0, -46, 120, 26), display=True)], active=False),
-        obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
+        # The coin top-up: a coin and a plus, no balance (the top-up screen shows it), so no empty middle.
+        obj("btnCharge", rect(66, -58, 100, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
                                                        pressable("buttons/btnCharge")], [
             icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
             label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
