@@ -258,7 +258,7 @@ def game_view():
             label("Text", "", 30, INK)]),
         round_button("randomNameBtn", "nickNamePanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
                      color="#A9B4C6"),
-        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        label("errorText", "Type a name of 1 to 12 characters", 22, PINK, rect(0, -20, 440, 30), active=False),
         wide_button("nickOKBtn", "nickNamePanel/panel/nickOKBtn", rect(0, -104, 300, 88), "OK"),
         quiet_button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -196, 220, 58), "Not now"),
     ])
@@ -612,7 +612,7 @@ def name_setting():
             label("Placeholder", "Your name", 28, INK_SOFT), label("Text", "", 30, INK)]),
         round_button("randomNameBtn", "editPanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
                      color="#A9B4C6"),
-        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        label("errorText", "Type a name of 1 to 12 characters", 22, PINK, rect(0, -20, 440, 30), active=False),
         wide_button("okBtn", "editPanel/panel/okBtn", rect(0, -104, 300, 88), "OK"),
         quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
     ])
