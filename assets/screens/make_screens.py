@@ -624,7 +624,8 @@ def name_setting():
          "headImage": "card/head/image", "editPanel": "editPanel", "inputField": "editPanel/panel/inputField",
          "iconContent": "picker/content", "iconItem": "picker/content/iconItem"},
     ], [
-        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        # The screen always closes back to settings.
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "close"),
         label("title", "Profile", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
         obj("card", rect(0, -290, 560, 340, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
             obj("head", rect(0, 60, 170, 170), None,

@@ -6,6 +6,8 @@
 #include "drawing/TouchAdjust.h"
 #include "flow/GameController.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Resources.h"
+#include "platform/Sprite.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
 #include "services/AdmobManager.h"
@@ -73,6 +75,11 @@ void UIAdjustView::ShowDeflection() {
 
 void UIAdjustView::Show(bool flag, EBeforview beforview) {
   _eBeforview = beforview;
+  // The return button's picture says where it leads: home to the title screen, or closing back to settings.
+  Transform* icon = btnReturn ? btnReturn->gameObject()->transform()->Find("icon") : nullptr;
+  if (Image* image = icon ? icon->gameObject()->GetComponent<Image>() : nullptr)
+    if (auto sprite = Resources::Load<Sprite>(beforview == EBeforview::Setting ? "ui/icons/close" : "ui/icons/home"))
+      image->sprite = sprite;
   // The title screen's banner would cover the test area and its buttons.
   if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
   gameObject()->SetActive(flag);
