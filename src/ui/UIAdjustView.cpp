@@ -17,6 +17,7 @@
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 #include "ui/UISetting.h"
+#include "ui/UIStartView.h"
 
 namespace ib {
 
@@ -80,6 +81,12 @@ void UIAdjustView::Show(bool flag, EBeforview beforview) {
   if (Image* image = icon ? icon->gameObject()->GetComponent<Image>() : nullptr)
     if (auto sprite = Resources::Load<Sprite>(beforview == EBeforview::Setting ? "ui/icons/close" : "ui/icons/home"))
       image->sprite = sprite;
+  // The test area shows the world through the screen: level select, up under the title screen since the
+  // start, would show in it.
+  GameController* c = GameController::Instance.get();
+  if (UIMgr* ui = c ? c->uimgr.get() : nullptr;
+      flag && ui && ui->startView && ui->startView->gameObject()->activeSelf())
+    ui->startView->Show(false);
   // The title screen's banner would cover the test area and its buttons.
   if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
   gameObject()->SetActive(flag);

@@ -148,6 +148,8 @@ TEST_F(SettingsScreen, EveryRouteFromSettingsLeadsBackToTheTitle) {
   EXPECT_FALSE(driver.IsVisible("UISetting/BtnReturn"));
   EXPECT_EQ(ui->adjustView->beforview(), UIAdjustView::EBeforview::Setting);
   EXPECT_EQ(SpriteOf(driver, "UIAdjustView/Canvas/top/btnReturn/icon"), "close") << "back to settings, not home";
+  // Its test area shows the world: level select, up under the title screen since the start, must not show there.
+  EXPECT_FALSE(driver.IsVisible("UIStartView/frame"));
   EXPECT_TRUE(driver.Click("UIAdjustView/Canvas/bottom/btnReset")) << "nothing covers the calibration's buttons";
   Press(driver, "UIAdjustView/Canvas/top/btnReturn");
   EXPECT_FALSE(ui->adjustView->gameObject()->activeSelf());
