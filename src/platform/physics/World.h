@@ -279,9 +279,12 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void Deliver(Pair* p, EventKind kind);
   /// Bits of the physics callbacks (Callback) that the components of an object implement.
   static unsigned ObjectHears(const GameObject* go);
-  /// The same for a collider's receivers (its object and its body's), noted once per step.
+  /// The same for a collider's receivers (its object and its body's), looked
+  /// at once per step and worked out again only when their components change.
   struct Hears {
     long long step = -1;
+    unsigned ownVersion = 0;
+    bool known = false;
     uint16_t own = 0, body = 0;
   };
   const Hears& HearMask(Collider2D* c);

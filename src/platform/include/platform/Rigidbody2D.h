@@ -173,8 +173,9 @@ class Rigidbody2D : public Component {
   const PhysicsMaterial2D* appliedMaterial_ = nullptr;
   CollisionDetectionMode2D appliedDetection_ = CollisionDetectionMode2D::Discrete;
   RigidbodySleepMode2D appliedSleepMode_ = RigidbodySleepMode2D::StartAwake;
-  long long hearStep_ = -1;
-  unsigned hearMask_ = 0;
+  unsigned hearMask_ = 0;  // callbacks the body's object implements, as of hearVersion_
+  unsigned hearVersion_ = 0;
+  bool hearKnown_ = false;
   // The object's world pose as last read or written (affine and summed z angle).
   Affine2 pose_;
   float poseAngle_ = 0;
