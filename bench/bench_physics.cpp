@@ -5,7 +5,6 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -20,10 +19,6 @@
 namespace {
 
 using namespace ib;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 // The game thread's own processor time, in ms: on a shared machine a step's
 // wall time also holds whatever else ran meanwhile.
 double ThreadMs() {
@@ -226,17 +221,17 @@ StrokeRun RunRaw() {
   SlowPairs rule;
   std::unique_ptr<b2World> raw = CopyWorld(Box2DOf(*w.engine), rule);
   w.engine.reset();
-  auto t0 = Clock::now();
+  double t0 = ThreadMs();
   for (int i = 0; i < kSteps; ++i) rule.Step(*raw);
-  StrokeRun r{Seconds(t0), WorldHash(*raw)};
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(*raw)};
   return r;
 }
 
 StrokeRun RunLayer(long long* stays = nullptr) {
   StrokeWorld w = MakeStrokeWorld();
-  auto t0 = Clock::now();
+  double t0 = ThreadMs();
   for (int i = 0; i < kSteps; ++i) w.engine->Frame(w.engine->fixedDeltaTime);
-  StrokeRun r{Seconds(t0), WorldHash(Box2DOf(*w.engine))};
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(Box2DOf(*w.engine))};
   if (stays) *stays = w.listener->stays;
   return r;
 }
@@ -255,7 +250,8 @@ BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime
 
 // The layer's cost over plain Box2D stepping the same world: three pairs of
 // runs in turn (raw first, then the layer first, ...), the median of the
-// pairs' ratios, against the goal of 1.05.
+// pairs' ratios, against the goal of 1.05. Both are timed in the thread's
+// processor time.
 void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
   std::vector<double> ratios, raws, layers;
   bool same = true;
