@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
-#include "platform/UILayoutGroup.h"
 #include "services/AdmobManager.h"
 #include "services/GameSound.h"
 #include "ui/LogoAnim.h"
@@ -197,13 +196,7 @@ void UILogo::Show(bool isShow) {
     SetStarBtnText();
     if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
   }
-  // A button to a screen this scene lacks would do nothing: it stays away, and the row closes up.
-  UIMgr* ui = Screens();
-  if (btnShop) btnShop->gameObject()->SetActive(ui && ui->shopview);
-  if (btnChallenge)
-    btnChallenge->gameObject()->SetActive(ui && ui->ChallengeView && UIGameView::CheckUnlockChallengeLevel());
-  // The row's places at once, for a press or a look before the next frame's layout.
-  if (isShow && btnLevel) LayoutRebuilder::Rebuild(btnLevel->gameObject()->parent());
+  if (btnChallenge) btnChallenge->gameObject()->SetActive(UIGameView::CheckUnlockChallengeLevel());
 }
 
 void UILogo::ShowScene(bool isShow) {

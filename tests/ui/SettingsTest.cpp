@@ -190,7 +190,7 @@ TEST_F(SettingsScreen, EveryTitleButtonOpensItsScreenWhichLeadsBack) {
   UITestDriver driver(*engine_);
   struct Case {
     const char* button;
-    const char* back;  // nullptr: the screen is not in the game, nor is its button
+    const char* back;  // nullptr: the screen is not in the game, the title screen stays
   } cases[] = {
       {"buttons/btnLevel", "top/btnReturn"},
       {"buttons/btnCharge", "UIChargeView/BtnReturn"},
@@ -203,11 +203,11 @@ TEST_F(SettingsScreen, EveryTitleButtonOpensItsScreenWhichLeadsBack) {
     SCOPED_TRACE(k.button);
     ui->logo->Show(true);
     ASSERT_TRUE(OnTitle(driver));
+    Press(driver, k.button);
     if (!k.back) {
-      EXPECT_FALSE(driver.IsVisible(k.button));
+      EXPECT_TRUE(OnTitle(driver));
       continue;
     }
-    Press(driver, k.button);
     EXPECT_FALSE(OnTitle(driver));
     Press(driver, k.back);
     EXPECT_TRUE(OnTitle(driver));

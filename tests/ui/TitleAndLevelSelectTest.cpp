@@ -193,7 +193,13 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   UITestDriver driver(*engine_);
   c->UnloadCurrentLevel();
   ui->gameView->gameObject()->SetActive(false);
-  ui->logo->Show(true);
+  for (const char* absent : {"buttons/btnShop"}) {
+    SCOPED_TRACE(absent);
+    ui->logo->Show(true);
+    ASSERT_TRUE(driver.Click(absent));
+    UntilUncovered();
+    EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
+  }
   // The coin top-up screen opens over the title screen's place and leads back to it.
   ASSERT_TRUE(driver.Click("buttons/btnCharge"));
   UntilUncovered();
@@ -211,6 +217,7 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   UntilUncovered();
   EXPECT_FALSE(ui->rankView->gameObject()->activeSelf());
   EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
+  EXPECT_EQ(driver.IsVisible("buttons/btnChallenge"), UIGameView::CheckUnlockChallengeLevel());
   ASSERT_TRUE(driver.Click("buttons/btnLevel"));
   UntilUncovered();
   EXPECT_FALSE(ui->logo->gameObject()->activeSelf());
@@ -218,35 +225,6 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   ASSERT_TRUE(driver.Click("top/btnReturn"));
   EXPECT_TRUE(ui->logo->gameObject()->activeSelf());
   EXPECT_FALSE(start()->gameObject()->activeSelf());
-}
-
-TEST_F(TitleAndLevelSelect, TheRoundButtonsLeaveOutScreensTheSceneLacksAndCloseUpInTheMiddle) {
-  Start(2);
-  UITestDriver driver(*engine_);
-  c->UnloadCurrentLevel();
-  ui->gameView->gameObject()->SetActive(false);
-  ASSERT_FALSE(ui->shopview || ui->ChallengeView) << "this scene has neither the shop nor the challenge menu";
-  config->SpecialLevelConfig.unLockChallgeLevel = 50;
-  for (bool unlocked : {false, true}) {
-    SCOPED_TRACE(unlocked ? "challenge unlocked" : "challenge locked");
-    if (unlocked) PlayerPrefs::SetInt(UIGameView::isLockChallgeLevelKey, 1);
-    ASSERT_EQ(UIGameView::CheckUnlockChallengeLevel(), unlocked);
-    ui->logo->Show(true);
-    Frames(1);
-    EXPECT_FALSE(driver.IsVisible("buttons/btnShop"));
-    EXPECT_FALSE(driver.IsVisible("buttons/btnChallenge"));
-    float left = 1e9f, right = -1e9f;
-    for (const char* b : {"buttons/btnLevel", "buttons/btnRank"}) {
-      ASSERT_TRUE(driver.IsVisible(b)) << b;
-      const Rect r = UILayout::ScreenRect(driver.Find(b));
-      left = std::min(left, r.x);
-      right = std::max(right, r.xMax());
-    }
-    const Rect screen = UILayout::ScreenRect(ui->logo->gameObject());
-    EXPECT_NEAR((left + right) / 2, screen.x + screen.width / 2, 2) << "the row stands in the middle";
-    EXPECT_GT(driver.CenterOf("buttons/btnRank").x - driver.CenterOf("buttons/btnLevel").x, 104)
-        << "not on top of each other";
-  }
 }
 
 }  // namespace
