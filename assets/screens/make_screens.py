@@ -101,13 +101,14 @@ def quiet_button(name, path, r, caption, size=26):
 
 
 def toggle(name, path, r, off_sprite, on_sprite, active=True):
-    # The check graphic (on) covers the plain icon (off) while the toggle is on.
+    # The toggle fades only its check graphic, not what lies below it: the on icon is that graphic
+    # itself, and the view turns the off icon off while the toggle is on (muteImage, shakeImage).
     size = r["sizeDelta"][0]
     ir = rect(0, 2, size * 0.66, size * 0.66)
     return obj(name, r, [image("#A9B4C6", True, "ui/button_round"),
                          {"type": "Toggle", "targetGraphic": path, "graphic": path + "/on"}], [
         icon("off", off_sprite, ir),
-        obj("on", FILL, [image("#A9B4C6", False, "ui/button_round")], [icon("icon", on_sprite, ir)]),
+        icon("on", on_sprite, ir),
     ], active)
 
 
@@ -163,20 +164,21 @@ def game_view():
         # A card under the level's name keeps it readable on every theme's picture.
         obj("levelNameCard", rect(-18, -50, 196, 54, 0.5, 1), [image(WHITE, False, "ui/panel", True)]),
         label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
-        # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
-        obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
-            obj("processBg3", rect(0, 0, 280, 30, 0, 0.5, 0, 0.5), [image(WHITE, False, "ui/bar_bg", True)]),
-            obj("processFg", rect(0, 0, 280, 32.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False, "ui/bar_fill", True)]),
-            obj("processBg1", rect(0, 0, 112, 30, 0, 0.5, 0, 0.5), None,
+        # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers. The percent
+        # stands after the track, where no tick can fall on it, and before the stars.
+        obj("inkBar", rect(-60, -114, 220, 30, 0.5, 1), None, [
+            obj("processBg3", rect(0, 0, 220, 30, 0, 0.5, 0, 0.5), [image(WHITE, False, "ui/bar_bg", True)]),
+            obj("processFg", rect(0, 0, 220, 32.5, 0, 0.5, 0, 0.5), [image("#B7DB85", False, "ui/bar_fill", True)]),
+            obj("processBg1", rect(0, 0, 88, 30, 0, 0.5, 0, 0.5), None,
                 [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
-            obj("processBg2", rect(0, 0, 196, 30, 0, 0.5, 0, 0.5), None,
+            obj("processBg2", rect(0, 0, 154, 30, 0, 0.5, 0, 0.5), None,
                 [obj("tick", rect(0, 0, 4, 38, 1, 0.5, 1, 0.5), [image(INK, False)])]),
-            label("txtPenValue", "100%", 20, INK, rect(96, 1, 80, 26), display=True),
+            obj("txtPenValue", rect(8, 1, 60, 26, 1, 0.5, 0, 0.5), [text("100%", 20, INK, "MiddleLeft", True)]),
         ]),
-        obj("gamestarSlots", rect(176, -114, 120, 40, 0.5, 1), None, [
+        obj("gamestarSlots", rect(186, -114, 120, 40, 0.5, 1), None, [
             star("0", rect(-38, 0, 38, 38), True), star("1", rect(0, 0, 38, 38), True),
             star("2", rect(38, 0, 38, 38), True)]),
-        obj("gamestars", rect(176, -114, 120, 40, 0.5, 1), None, [
+        obj("gamestars", rect(186, -114, 120, 40, 0.5, 1), None, [
             star("0", rect(-38, 0, 38, 38)), star("1", rect(0, 0, 38, 38)), star("2", rect(38, 0, 38, 38))]),
         obj("coins", rect(-170, -58, 128, 58, 1, 1), [image(WHITE, False, "ui/panel", True)], [
             icon("coin", "coin", rect(26, 0, 40, 40, 0, 0.5)),
@@ -187,16 +189,13 @@ def game_view():
         round_button("btnSetting", "HUD/btnSetting", rect(-58, -58, 84, 84, 1, 1), children=[
             icon("SetOff", "settings", rect(0, 2, 56, 56)),
             icon("SetOn", "close", rect(0, 2, 52, 52), active=False)]),
-        toggle("btnShake", "HUD/btnShake", rect(-58, -152, 76, 76, 1, 1), "vibration", "vibration", active=False),
+        toggle("btnShake", "HUD/btnShake", rect(-58, -152, 76, 76, 1, 1), "vibration_off", "vibration",
+               active=False),
         toggle("btnMute", "HUD/btnMute", rect(-58, -236, 76, 76, 1, 1), "sound_on", "sound_off", active=False),
         round_button("btnFeel", "HUD/btnFeel", rect(-58, -320, 76, 76, 1, 1), glyph="✥", color="#A9B4C6",
                      active=False),
         hint_button(),
     ]
-    # The vibration toggle: off greys its icon.
-    shake = next(o for o in hud if o["name"] == "btnShake")
-    shake["children"][0]["components"][0]["color"] = "#FFFFFF80"
-
     places = [(-130, 6, 116), (0, 30, 146), (130, 6, 116)]
     slots = [star("s%d" % i, rect(x, y, size, size), True) for i, (x, y, size) in enumerate(places)]
     # A win star: its first image is the star, and a copy flies onto it.
@@ -230,9 +229,10 @@ def game_view():
         ]),
         wide_button("btnAds", "winview/panel/btnAds", rect(0, -104, 380, 92), "", color="#F2A93B",
                     children=reward),
-        round_button("btnBack", "winview/panel/btnBack", rect(-215, -238, 96, 96), glyph="☰", color="#A9B4C6"),
-        round_button("btnRetry", "winview/panel/btnRetry", rect(-85, -238, 96, 96), "retry"),
-        wide_button("btnOK", "winview/panel/btnOK", rect(85, -238, 200, 96), "Next", 36, x=-18,
+        # Menu, retry and next: 392 units with two gaps of 28, in the middle of the panel.
+        round_button("btnBack", "winview/panel/btnBack", rect(-176, -238, 96, 96), glyph="☰", color="#A9B4C6"),
+        round_button("btnRetry", "winview/panel/btnRetry", rect(-52, -238, 96, 96), "retry"),
+        wide_button("btnOK", "winview/panel/btnOK", rect(124, -238, 200, 96), "Next", 36, x=-18,
                     children=[icon("play", "play", rect(56, 2, 44, 44))]),
     ])
     # The win panel stands on the theme's screen picture instead of the dimmed level.
@@ -258,7 +258,7 @@ def game_view():
             label("Text", "", 30, INK)]),
         round_button("randomNameBtn", "nickNamePanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
                      color="#A9B4C6"),
-        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        label("errorText", "Type a name of 1 to 12 characters", 22, PINK, rect(0, -20, 440, 30), active=False),
         wide_button("nickOKBtn", "nickNamePanel/panel/nickOKBtn", rect(0, -104, 300, 88), "OK"),
         quiet_button("notNowBtn", "nickNamePanel/panel/notNowBtn", rect(0, -196, 220, 58), "Not now"),
     ])
@@ -277,6 +277,7 @@ def game_view():
          "txtFlowerCount": "HUD/txtFlowerCount", "btnRetry1": "HUD/btnRetry1", "btnHome": "HUD/btnHome",
          "btnSetting": "HUD/btnSetting", "hintMgr": "HUD/hint", "SetOn": "HUD/btnSetting/SetOn", "SetOff": "HUD/btnSetting/SetOff",
          "btnShake": "HUD/btnShake", "btnMute": "HUD/btnMute", "muteImage": "HUD/btnMute/off",
+         "shakeImage": "HUD/btnShake/off",
          "btnFeel": "HUD/btnFeel",
          "processBg3": "HUD/inkBar/processBg3", "processBg1": "HUD/inkBar/processBg1",
          "processBg2": "HUD/inkBar/processBg2", "processFg": "HUD/inkBar/processFg",
@@ -470,7 +471,7 @@ def start_view():
             obj("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
                             "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
                 [{"type": "GridLayoutGroup", "cellSize": [184, 224], "spacing": [18, 22],
-                  "padding": [18, 18, 14, 30], "childAlignment": "UpperCenter",
+                  "padding": [18, 18, 14, 20], "childAlignment": "UpperCenter",
                   "constraint": "FixedColumnCount", "constraintCount": 3},
                  {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])], active=False)
     top = obj("top", rect(0, 0, 640, 140, 0.5, 1, 0.5, 1), None, [
@@ -487,10 +488,11 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    # The strip of pages, between the top bar and the chapter bar; one page wide and clipped to it, so a
-    # screen wider than the layout does not show the neighbouring pages.
-    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, -10],
-                          "sizeDelta": [640, -310]}, [{"type": "RectMask2D"}], [
+    # The strip of pages, between the top bar and the chapter bar (whose buttons reach 203 up); one page
+    # wide and clipped to it, so a screen wider than the layout does not show the neighbouring pages.
+    # Three rows of tiles fit without a scroll.
+    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, 25],
+                          "sizeDelta": [640, -380]}, [{"type": "RectMask2D"}], [
         obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
         canvas(4), image("#F4EFE6"),
@@ -568,7 +570,8 @@ def logo():
         obj("GiftObj", rect(58, -160, 120, 130, 0, 1), None, [
             round_button("btnGift", "buttons/GiftObj/btnGift", rect(0, 14, 84, 84), glyph="✚", color="#B0B0B0"),
             label("GiftTime", "00:00:00", 20, INK, rect(0, -46, 120, 26), display=True)], active=False),
-        obj("btnCharge", rect(90, -58, 150, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
+        # The coin top-up: a coin and a plus, no balance (the top-up screen shows it), so no empty middle.
+        obj("btnCharge", rect(66, -58, 100, 62, 0, 1), [image(WHITE, True, "ui/panel", True),
                                                        pressable("buttons/btnCharge")], [
             icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
             label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
@@ -602,7 +605,7 @@ def name_setting():
             label("Placeholder", "Your name", 28, INK_SOFT), label("Text", "", 30, INK)]),
         round_button("randomNameBtn", "editPanel/panel/randomNameBtn", rect(178, 40, 76, 76), glyph="⚄",
                      color="#A9B4C6"),
-        label("errorText", "Please type a shorter name", 22, PINK, rect(0, -20, 440, 30), active=False),
+        label("errorText", "Type a name of 1 to 12 characters", 22, PINK, rect(0, -20, 440, 30), active=False),
         wide_button("okBtn", "editPanel/panel/okBtn", rect(0, -104, 300, 88), "OK"),
         quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
     ])
@@ -614,7 +617,8 @@ def name_setting():
          "headImage": "card/head/image", "editPanel": "editPanel", "inputField": "editPanel/panel/inputField",
          "iconContent": "picker/content", "iconItem": "picker/content/iconItem"},
     ], [
-        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "home"),
+        # The screen always closes back to settings.
+        round_button("returnBtn", "returnBtn", rect(58, -58, 84, 84, 0, 1), "close"),
         label("title", "Profile", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
         obj("card", rect(0, -290, 560, 340, 0.5, 1), [image(WHITE, False, "ui/panel", True)], [
             obj("head", rect(0, 60, 170, 170), None,
@@ -664,19 +668,20 @@ def rank_view():
     def page(key, note):
         content = key + "List/viewport/content"
         return [
-            obj(key + "List", rect(0, -20, 580, 720, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
+            obj(key + "List", rect(0, -3, 580, 686, 0.5, 0.5), [image(WHITE, False, "ui/panel", True),
                                                                  {"type": "ScrollRect", "content": content,
                                                                   "viewport": key + "List/viewport",
                                                                   "horizontal": False, "movementType": "Clamped"}], [
-                obj("viewport", rect(0, 0, 570, 700), [{"type": "RectMask2D"}], [
+                obj("viewport", rect(0, 0, 570, 666), [{"type": "RectMask2D"}], [
                     obj("content", rect(0, 0, 570, 0, 0.5, 1, 0.5, 1), [
                         {"type": "VerticalLayoutGroup", "spacing": 6, "childAlignment": "UpperCenter",
                          "childControlHeight": True, "childForceExpandHeight": False,
                          "childForceExpandWidth": False},
                         {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
                         [rank_row("item", content)])])], active=False),
-            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -20, 500, 60), active=False),
-            obj(key + "Self", rect(0, 92, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
+            label(key + "NoRank", note, 30, INK_SOFT, rect(0, -3, 500, 60), active=False),
+            # The player's own row stands clear of the bottom banner (100 units tall).
+            obj(key + "Self", rect(0, 160, 580, 100, 0.5, 0), None, [rank_row("row", key + "Self", own=True, active=False)]),
         ]
 
     return obj("UIRankView", FILL, [

@@ -6,6 +6,8 @@
 #include "drawing/TouchAdjust.h"
 #include "flow/GameController.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Resources.h"
+#include "platform/Sprite.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
 #include "services/AdmobManager.h"
@@ -15,6 +17,7 @@
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
 #include "ui/UISetting.h"
+#include "ui/UIStartView.h"
 
 namespace ib {
 
@@ -73,6 +76,17 @@ void UIAdjustView::ShowDeflection() {
 
 void UIAdjustView::Show(bool flag, EBeforview beforview) {
   _eBeforview = beforview;
+  // The return button's picture says where it leads: home to the title screen, or closing back to settings.
+  Transform* icon = btnReturn ? btnReturn->gameObject()->transform()->Find("icon") : nullptr;
+  if (Image* image = icon ? icon->gameObject()->GetComponent<Image>() : nullptr)
+    if (auto sprite = Resources::Load<Sprite>(beforview == EBeforview::Setting ? "ui/icons/close" : "ui/icons/home"))
+      image->sprite = sprite;
+  // The test area shows the world through the screen: level select, up under the title screen since the
+  // start, would show in it.
+  GameController* c = GameController::Instance.get();
+  if (UIMgr* ui = c ? c->uimgr.get() : nullptr;
+      flag && ui && ui->startView && ui->startView->gameObject()->activeSelf())
+    ui->startView->Show(false);
   // The title screen's banner would cover the test area and its buttons.
   if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
   gameObject()->SetActive(flag);

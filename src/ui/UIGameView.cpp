@@ -60,6 +60,7 @@ RegisterComponent<UIGameView> reg("UIGameView", [](auto& f) {
   f.Field("btnShake", &UIGameView::btnShake);
   f.Field("btnMute", &UIGameView::btnMute);
   f.Field("muteImage", &UIGameView::muteImage);
+  f.Field("shakeImage", &UIGameView::shakeImage);
   f.Field("btnFeel", &UIGameView::btnFeel);
   f.Field("processBg3", &UIGameView::processBg3);
   f.Field("processBg1", &UIGameView::processBg1);
@@ -182,8 +183,10 @@ void UIGameView::OnEnable() {
   ShowBox();
   Music(GameSound::STATE_BGM::GAME);
   UpdateMoney();
+  // Only over a level: enabled at start-up, before any level, the view would put the title screen's
+  // remembered level back to the first one.
   GameController* c = Controller();
-  if (UIMgr* ui = Screens(); c && ui && ui->logo)
+  if (UIMgr* ui = Screens(); c && c->level() && ui && ui->logo)
     ui->logo->UpdateStartBtnText(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex());
 }
 
@@ -256,6 +259,7 @@ void UIGameView::OnClickSet() {
 void UIGameView::OnClickShake(bool on) {
   PhoneVibrate::SetIfOpenShake(on);
   PlayerPrefs::SetInt(isShake, on ? 1 : 0);
+  if (shakeImage) shakeImage->SetEnabled(!on);
   Ui(on ? kConfirm : kCancel);
 }
 

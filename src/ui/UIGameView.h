@@ -40,6 +40,8 @@ class UIGameView : public Component {
   Ref<Toggle> btnShake;
   Ref<Toggle> btnMute;
   Ref<Image> muteImage;
+  // The vibration toggle's off icon, shown while vibration is off (as muteImage is for sound).
+  Ref<Image> shakeImage;
   Ref<Button> btnFeel;
   // Ink bar: the track's size is the bar's scale; the two markers sit at the thresholds.
   Ref<GameObject> processBg3;

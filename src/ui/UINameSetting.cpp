@@ -238,6 +238,9 @@ void UINameSetting::ShowErrorText() { FlashErrorText(errorText); }
 void UINameSetting::FlashErrorText(const Ref<Text>& errorText) {
   if (!errorText || errorText->gameObject()->activeSelf()) return;
   Ref<Text> t = errorText;
+  // One text for an empty name and a long one alike.
+  t->text =
+      "Type a name of 1 to " + std::to_string(GameConfigs::gameConfig().UserInfoConfig.UserNameLength) + " characters";
   t->gameObject()->SetActive(true);
   Tweens::DelayedCall(
       2.5f,

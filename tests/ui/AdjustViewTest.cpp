@@ -45,6 +45,7 @@ TEST_F(AdjustView, OpensFromTheLevelAndGoesBackWhereItCameFrom) {
     EXPECT_EQ(c->level(), nullptr) << "the level makes way";
     EXPECT_FALSE(view->gameObject()->activeSelf());
     EXPECT_EQ(ui->adjustView->beforview(), UIAdjustView::EBeforview::Mission);
+    EXPECT_EQ(SpriteOf(driver, "UIAdjustView/Canvas/top/btnReturn/icon"), "home");
 
     const int entered = c->GameLevelMgr->enterCount;
     ASSERT_TRUE(driver.Click("UIAdjustView/Canvas/top/btnReturn"));

@@ -4,6 +4,10 @@
 
 #include "ScreensFixture.h"
 #include "data/PrefKeys.h"
+#include "platform/Sprite.h"
+#include "platform/UICanvas.h"
+#include "platform/UIGraphic.h"
+#include "platform/UISelectable.h"
 
 namespace ib::test {
 namespace {
@@ -62,6 +66,25 @@ TEST_F(InGameView, TheInkBarTurnsTheInkLeftIntoStarsColoursAndPercent) {
   EXPECT_EQ(view->txtPenValue->text, "-");
 }
 
+TEST_F(InGameView, TheInkPercentStaysClearOfTheThresholdTicksAndTheStars) {
+  Start();
+  UITestDriver driver(*engine_);
+  Level* level = c->level();
+  const int marks[][2] = {{5, 10}, {20, 35}, {40, 46}, {45, 49}};  // of 50
+  for (const auto& m : marks) {
+    SCOPED_TRACE(::testing::Message() << "ticks at " << m[0] << " and " << m[1]);
+    level->ink1 = m[0], level->ink2 = m[1], level->ink3 = 50;
+    view->UpdateProcessBar(0);
+    Frames(1);
+    const Rect percent = UILayout::ScreenRect(view->txtPenValue->gameObject());
+    for (const char* other : {"HUD/inkBar/processBg1/tick", "HUD/inkBar/processBg2/tick", "HUD/gamestars/0",
+                              "HUD/gamestars/1", "HUD/gamestars/2"}) {
+      ASSERT_TRUE(driver.IsVisible(other)) << other;
+      EXPECT_FALSE(Overlap(percent, UILayout::ScreenRect(driver.Find(other)))) << "the percent lies over " << other;
+    }
+  }
+}
+
 TEST_F(InGameView, TheSettingsDrawerOpensClosesAndStoresBothSwitches) {
   struct Case {
     int mute, shake;  // stored before the view starts; -1 absent
@@ -78,6 +101,7 @@ TEST_F(InGameView, TheSettingsDrawerOpensClosesAndStoresBothSwitches) {
     EXPECT_EQ(view->btnMute->isOn(), k.mutedAtStart);
     EXPECT_EQ(view->btnShake->isOn(), k.shakeAtStart);
     EXPECT_EQ(view->muteImage->enabled(), !k.mutedAtStart);
+    EXPECT_EQ(view->shakeImage->enabled(), !k.shakeAtStart);
     EXPECT_FALSE(driver.IsVisible("HUD/btnMute")) << "the drawer starts closed";
 
     ASSERT_TRUE(driver.Click("HUD/btnSetting"));
@@ -103,6 +127,38 @@ TEST_F(InGameView, TheSettingsDrawerOpensClosesAndStoresBothSwitches) {
   WaitForLevel(c, 30);
   Frames(2);
   EXPECT_FALSE(view->isSetOn);
+}
+
+// What the player sees on a drawer switch: the sprites of its shown icons, apart from its disc.
+std::vector<std::string> ShownIcons(UITestDriver& driver, const Toggle& toggle) {
+  std::vector<std::string> out;
+  for (Image* image : toggle.gameObject()->GetComponentsInChildren<Image>())
+    if (image->gameObject() != toggle.gameObject() && image->sprite && driver.IsVisible(image->gameObject()->Path()))
+      out.push_back(image->sprite->name.substr(image->sprite->name.find_last_of('/') + 1));
+  return out;
+}
+
+TEST_F(InGameView, EachDrawerSwitchShowsTheOneIconOfItsState) {
+  Start();
+  UITestDriver driver(*engine_);
+  ASSERT_TRUE(driver.Click("HUD/btnSetting"));
+  struct Case {
+    const char* path;
+    Toggle* toggle;
+    const char* off;  // sound on, vibration off
+    const char* on;   // muted, vibration on
+  } cases[] = {{"HUD/btnMute", view->btnMute.get(), "sound_on", "sound_off"},
+               {"HUD/btnShake", view->btnShake.get(), "vibration_off", "vibration"}};
+  for (const Case& k : cases) {
+    for (int press = 0; press < 2; ++press) {
+      SCOPED_TRACE(::testing::Message() << k.path << (k.toggle->isOn() ? " on" : " off"));
+      const auto shown = ShownIcons(driver, *k.toggle);
+      ASSERT_EQ(shown.size(), 1u) << "one icon, not two drawn over each other";
+      EXPECT_EQ(shown[0].substr(0, shown[0].find('.')), k.toggle->isOn() ? k.on : k.off);
+      ASSERT_TRUE(driver.Click(k.path));
+      Frames(10);  // the check graphic's fade
+    }
+  }
 }
 
 TEST_F(InGameView, RetryAndHomeRecordTheirEventAndChangeTheLevelOnlyBehindTheCover) {

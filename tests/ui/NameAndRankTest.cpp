@@ -183,12 +183,18 @@ TEST_F(NameAndRank, TheNameScreenSavesAValidNameEncodedAndSendsAvatarChangesOnLe
 
   ASSERT_TRUE(driver.Click("UINameSetting/card/editNameBtn"));
   EXPECT_EQ(driver.TextOf("editPanel/panel/inputField"), "Pip");
-  ASSERT_TRUE(driver.Type("editPanel/panel/inputField", "Zoë 猫 toolong"));
-  ASSERT_TRUE(driver.Click("editPanel/panel/okBtn"));
-  EXPECT_TRUE(driver.IsVisible("editPanel/panel/errorText"));
-  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::nickNmaeKey), "Pip");
-  Frames(160);
-  EXPECT_FALSE(driver.IsVisible("editPanel/panel/errorText")) << "the error goes after 2.5 s";
+  for (const char* bad : {"", "Zoë 猫 toolong"}) {
+    SCOPED_TRACE(bad);
+    screen->inputField->SetText(bad);
+    ASSERT_TRUE(driver.Click("editPanel/panel/okBtn"));
+    EXPECT_TRUE(driver.IsVisible("editPanel/panel/errorText"));
+    EXPECT_EQ(driver.TextOf("editPanel/panel/errorText"),
+              "Type a name of 1 to " + std::to_string(config->UserInfoConfig.UserNameLength) + " characters")
+        << "the text fits an empty name as well as a long one";
+    EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::nickNmaeKey), "Pip");
+    Frames(160);
+    EXPECT_FALSE(driver.IsVisible("editPanel/panel/errorText")) << "the error goes after 2.5 s";
+  }
 
   screen->inputField->SetText("Zoë 猫");
   ASSERT_TRUE(driver.Click("editPanel/panel/okBtn"));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
+#include "data/PrefKeys.h"
 #include "flow/GameApp.h"
 #include "flow/LevelBodies.h"
 #include "flow/LevelRunner.h"
 #include "platform/AppInfo.h"
 #include "platform/AssetBundles.h"
 #include "platform/Log.h"
+#include "platform/Prefs.h"
 #include "platform/Settings.h"
 
 namespace ib::test {
@@ -39,6 +41,19 @@ class PlayThroughScreens : public GameWorld {
     for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) Frames(1);
     return done();
   }
+  /// The game as it ships, headless, over the data folder: resources from the built bundles.
+  GameController* Boot(GameApp& app) {
+    AppInfo::SetStreamingAssetsPath(IB_STREAMING_DIR);
+    AppInfo::SetPackagePath(std::string(IB_STREAMING_DIR) + "/inkbridge.pkg");
+    AssetBundleManager::ResetMain();
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = Path("data");
+    o.assetsDir = std::string(IB_SOURCE_DIR) + "/assets";
+    if (!app.Boot(o)) return nullptr;
+    GameController* c = GameController::Instance.get();
+    return c && c->uimgr && c->uimgr->gameView ? c : nullptr;
+  }
   int HudStars(UIGameView* v) const {
     int n = 0;
     for (auto& s : v->gamestars) n += s->activeSelf();
@@ -49,20 +64,11 @@ class PlayThroughScreens : public GameWorld {
 TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   engine_.reset();
   engine_ = std::make_unique<Engine>();
-  // The game as it ships: resources from the built bundles.
-  AppInfo::SetStreamingAssetsPath(IB_STREAMING_DIR);
-  AppInfo::SetPackagePath(std::string(IB_STREAMING_DIR) + "/inkbridge.pkg");
-  AssetBundleManager::ResetMain();
-  GameOptions o;
-  o.headless = true;
-  o.dataDir = Path("data");
-  o.assetsDir = std::string(IB_SOURCE_DIR) + "/assets";
   GameApp app(*engine_);
-  ASSERT_TRUE(app.Boot(o));
+  GameController* c = Boot(app);
+  ASSERT_TRUE(c);
   std::vector<std::string> stages;
   GameHooks::Get().onStageData = [&](float, const std::string& reason) { stages.push_back(reason); };
-  GameController* c = GameController::Instance.get();
-  ASSERT_TRUE(c && c->uimgr && c->uimgr->gameView);
   UIGameView* view = c->uimgr->gameView.get();
   UITestDriver ui(*engine_);
   ASSERT_NE(WaitForLevel(c, 120), nullptr);
@@ -124,6 +130,27 @@ TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   ASSERT_TRUE(Until([&] { return c->GameLevelMgr->enterCount > before && c->level(); }, 3));
   EXPECT_EQ(c->GetCurrentLevelIndex(), 1);
   EXPECT_TRUE(Until([&] { return ui.IsVisible("HUD/btnHome"); }, 2));
+}
+
+TEST_F(PlayThroughScreens, AReturningPlayerFindsTheStartButtonWhereTheLastRunLeftOff) {
+  // Two levels won and the third one last played, as the last run stored them.
+  PlayerPrefs::Open(Path("data") + "/prefs.db");
+  for (int level : {0, 1})
+    PlayerPrefs::SetInt(std::string(PrefKeys::levelStarPrefix) + "0_" + std::to_string(level), 3);
+  PlayerPrefs::SetInt(PrefKeys::maxLevelKey, 2);
+  PlayerPrefs::SetString(PrefKeys::lastPlayLevelNameKey, "0_2");
+  PlayerPrefs::Close();
+  engine_.reset();
+  engine_ = std::make_unique<Engine>();
+  GameApp app(*engine_);
+  GameController* c = Boot(app);
+  ASSERT_TRUE(c);
+  UITestDriver ui(*engine_);
+  Frames(30);
+  ASSERT_TRUE(ui.IsVisible("buttons/btnStart")) << "past the first levels the game starts at the title screen";
+  EXPECT_EQ(c->level(), nullptr);
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::lastPlayLevelNameKey), "0_2");
+  EXPECT_EQ(ui.TextOf("buttons/btnStart"), "Level 3");
 }
 
 }  // namespace

@@ -5,11 +5,27 @@
 #include <vector>
 
 #include "common/GameWorld.h"
+#include "platform/Sprite.h"
 #include "platform/UI.h"
+#include "platform/UIGraphic.h"
 #include "platform/UITestDriver.h"
 #include "ui/Screens.h"
 
 namespace ib::test {
+
+/// Two screen rectangles share some area.
+inline bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+/// The file name, without folder or extension, of the sprite the image at `path` shows; empty for none.
+inline std::string SpriteOf(const UITestDriver& driver, const std::string& path) {
+  GameObject* go = driver.Find(path);
+  Image* image = go ? go->GetComponent<Image>() : nullptr;
+  if (!image || !image->sprite) return "";
+  std::string name = image->sprite->name.substr(image->sprite->name.find_last_of('/') + 1);
+  return name.substr(0, name.find('.'));
+}
 
 class ScreensFixture : public GameWorld {
  protected:

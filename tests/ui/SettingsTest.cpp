@@ -147,6 +147,9 @@ TEST_F(SettingsScreen, EveryRouteFromSettingsLeadsBackToTheTitle) {
   EXPECT_TRUE(driver.IsVisible("UIAdjustView/Canvas/top/btnReturn"));
   EXPECT_FALSE(driver.IsVisible("UISetting/BtnReturn"));
   EXPECT_EQ(ui->adjustView->beforview(), UIAdjustView::EBeforview::Setting);
+  EXPECT_EQ(SpriteOf(driver, "UIAdjustView/Canvas/top/btnReturn/icon"), "close") << "back to settings, not home";
+  // Its test area shows the world: level select, up under the title screen since the start, must not show there.
+  EXPECT_FALSE(driver.IsVisible("UIStartView/frame"));
   EXPECT_TRUE(driver.Click("UIAdjustView/Canvas/bottom/btnReset")) << "nothing covers the calibration's buttons";
   Press(driver, "UIAdjustView/Canvas/top/btnReturn");
   EXPECT_FALSE(ui->adjustView->gameObject()->activeSelf());
@@ -162,6 +165,7 @@ TEST_F(SettingsScreen, EveryRouteFromSettingsLeadsBackToTheTitle) {
   // The nickname screen goes back to settings too.
   ASSERT_TRUE(driver.Click("UISetting/panel/nicknameBtn"));
   EXPECT_TRUE(driver.IsVisible("UINameSetting/returnBtn"));
+  EXPECT_EQ(SpriteOf(driver, "UINameSetting/returnBtn/icon"), "close") << "back to settings, not home";
   EXPECT_FALSE(ui->settingView->gameObject()->activeSelf());
   ASSERT_TRUE(driver.Click("UINameSetting/returnBtn"));
   EXPECT_FALSE(ui->nameSettingView->gameObject()->activeSelf());

@@ -8,6 +8,8 @@
 #include "data/PrefKeys.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
+#include "platform/UICanvas.h"
+#include "platform/UIGraphic.h"
 #include "ui/UIChargeView.h"
 #include "ui/UIRankView.h"
 
@@ -85,6 +87,28 @@ TEST_F(TitleAndLevelSelect, AMostlyLevelSwipeFlipsTheChapterAndTheStripGlidesThe
   start()->SetCurrentChalLevel(1);
   Frames(90);
   EXPECT_FLOAT_EQ(start()->bg->rect()->anchoredPosition.x, -start()->pageWidth());
+}
+
+TEST_F(TitleAndLevelSelect, TheTilesScrollOnlyBetweenTheTopBarAndTheChapterBar) {
+  Start(12);  // a page longer than the screen
+  config->capters.push_back(config->capters[0]);
+  config->capters.push_back(config->capters[0]);
+  DataMgr::ResetRunState();
+  c->ShowStart();
+  start()->SetCurrentChalLevel(1);  // both arrows shown
+  Frames(90);
+  UITestDriver driver(*engine_);
+  ASSERT_TRUE(driver.IsVisible("UIStartView/bottom/btnPrev") && driver.IsVisible("UIStartView/bottom/btnNext"));
+  const Rect tiles = UILayout::ScreenRect(driver.Find("UIStartView/frame"));
+  int bars = 0;
+  for (const char* bar : {"UIStartView/top", "UIStartView/bottom"})
+    for (Graphic* g : driver.Find(bar)->GetComponentsInChildren<Graphic>()) {
+      if (!driver.IsVisible(g->gameObject()->Path())) continue;
+      ++bars;
+      EXPECT_FALSE(Overlap(UILayout::ScreenRect(g->gameObject()), tiles))
+          << g->gameObject()->Path() << " lies over the scrolling tiles";
+    }
+  EXPECT_GT(bars, 6);
 }
 
 TEST_F(TitleAndLevelSelect, TheWheelTurnedSidewaysFlipsOneChapterANotch) {

@@ -10,6 +10,7 @@
 #include "data/PrefKeys.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
+#include "platform/UICanvas.h"
 #include "ui/UIPush.h"
 #include "ui/Welfare.h"
 
@@ -80,6 +81,30 @@ TEST_F(WinPanel, EarlierStarsTurnGreyAndNewOnesFly) {
         EXPECT_FALSE(copy->activeSelf());
       }
     }
+  }
+}
+
+TEST_F(WinPanel, ItsButtonRowsSitInTheMiddleOfThePanel) {
+  Start();
+  Win(3);
+  UntilUncovered();
+  UITestDriver driver(*engine_);
+  const Rect panel = UILayout::ScreenRect(driver.Find("winview/panel"));
+  struct Case {
+    std::vector<const char*> row;
+  } cases[] = {{{"winview/panel/btnAds"}},
+               {{"winview/panel/btnBack", "winview/panel/btnRetry", "winview/panel/btnOK"}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.row.back());
+    float left = panel.xMax(), right = panel.x;
+    for (const char* b : k.row) {
+      ASSERT_TRUE(driver.IsVisible(b));
+      const Rect r = UILayout::ScreenRect(driver.Find(b));
+      left = std::min(left, r.x);
+      right = std::max(right, r.xMax());
+    }
+    EXPECT_NEAR(left - panel.x, panel.xMax() - right, 2) << "as much room on the left as on the right";
+    EXPECT_GT(left - panel.x, 20) << "room between the buttons and the panel's edge";
   }
 }
 
