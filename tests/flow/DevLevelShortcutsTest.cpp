@@ -6,6 +6,9 @@
 #include "common/GameWorld.h"
 #include "flow/DevLevelShortcuts.h"
 #include "platform/Input.h"
+#include "platform/UICanvas.h"
+#include "platform/UIEventSystem.h"
+#include "platform/UISelectable.h"
 
 namespace ib::test {
 namespace {
@@ -50,6 +53,34 @@ TEST_F(DevShortcuts, KeysRetryAndSkipAndAWinStaysPut) {
   c->Win();
   Frames(240);
   EXPECT_EQ(c->GameLevelMgr->enterCount, before);
+  EXPECT_EQ(c->GetCurLevelNo(), 1);
+}
+
+TEST_F(DevShortcuts, KeysTypedIntoATextBoxAreText) {
+  auto config = MakeConfig({3});
+  config->startLogoLevel = 1;
+  GameController* c = MakeController(config);
+  GameObject::Create("dev")->AddComponent<DevLevelShortcuts>();
+  WaitForEntry(c, 0);
+  GameObject* canvas = GameObject::Create("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* box = GameObject::Create("name", canvas);
+  InputField* field = box->AddComponent<InputField>();
+  Frames(1);
+  EventSystem::Ensure()->SetSelectedGameObject(box);
+  field->ActivateInputField();
+  ASSERT_TRUE(field->isFocused());
+
+  const int before = c->GameLevelMgr->enterCount;
+  Key(Key::N);
+  Key(Key::R);
+  Frames(60);
+  EXPECT_EQ(c->GameLevelMgr->enterCount, before);
+  EXPECT_EQ(c->GetCurLevelNo(), 0);
+
+  field->DeactivateInputField();
+  Key(Key::N);
+  WaitForEntry(c, before);
   EXPECT_EQ(c->GetCurLevelNo(), 1);
 }
 
