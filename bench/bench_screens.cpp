@@ -16,6 +16,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Prefs.h"
 #include "platform/Render.h"
 #include "ui/FlatArt.h"
 #include "ui/UIGameView.h"
@@ -139,7 +140,9 @@ BENCHMARK(BM_WinPanelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // What a win costs the game thread: the stars and progress written to the
 // store and the thumbnail drawn; its encoding runs on a worker, waited for
-// outside the timing.
+// outside the timing. A replay (first:0) finds its values stored already,
+// which the store skips writing; a fresh player's first win (first:1)
+// writes each one to the disk.
 void BM_WinOnTheGameThread(benchmark::State& state) {
   Game g;
   GameController* c = g.Controller();
@@ -147,15 +150,17 @@ void BM_WinOnTheGameThread(benchmark::State& state) {
     state.SkipWithError("no level entered");
     return;
   }
+  const bool first = state.range(0) != 0;
   g.DrawHint();
   for (auto _ : state) {
     c->Win();
     state.PauseTiming();
     c->GameLevelMgr->WaitForThumbnail();
+    if (first) PlayerPrefs::DeleteAll();
     state.ResumeTiming();
   }
   state.counters["goal_ms"] = 2.0;
 }
-BENCHMARK(BM_WinOnTheGameThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WinOnTheGameThread)->ArgName("first")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

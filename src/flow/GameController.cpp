@@ -109,7 +109,10 @@ void GameController::Start() {
   NotificationManager::Instance().UpdateNotification();
 }
 
-void GameController::LateUpdate() { TimerUtility::OnUpdate(); }
+void GameController::LateUpdate() {
+  TimerUtility::OnUpdate();
+  if (GameLevelMgr) GameLevelMgr->Update();
+}
 
 void GameController::OnApplicationFocus(bool focus) { TimerUtility::OnApplicationFocus(focus); }
 

@@ -1,6 +1,7 @@
 #include "flow/GameLevelMgr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -181,6 +182,8 @@ void GameLevelMgr::Win() {
     for (Story* s : level->gameObject()->GetComponentsInChildren<Story>()) s->Win();
   if (TestScene()) return;
 
+  // Stars, progress and score in one synced commit, on disk before Win returns and the panel shows them.
+  PlayerPrefs::Batch batch;
   const int chap = currentChapIndex, lvl = currentLevelIndex;
   const std::string starKey = "level_" + std::to_string(chap) + "_" + std::to_string(lvl);
   const bool firstWin = !PlayerPrefs::HasKey(starKey);
@@ -189,7 +192,10 @@ void GameLevelMgr::Win() {
   const int oldStar = DataMgr::GetLevelStar(chap, lvl);
   const int newStar = std::max(oldStar, std::max(CurrStar, 1));
   DataMgr::SetLevelStar(chap, lvl, newStar);
-  CaptureScreen(false, false);
+  // The tile is redrawn below, its picture by Update once the new one is on disk.
+  if (CaptureScreen(false, false) &&
+      std::find(newPictures_.begin(), newPictures_.end(), std::pair{chap, lvl}) == newPictures_.end())
+    newPictures_.emplace_back(chap, lvl);
 
   if (!IsStoryLevel() && !DataMgr::IsStoryLevel(chap, lvl)) {
     DataMgr::SetMaxLevel(chap, lvl);
@@ -223,6 +229,14 @@ GameLevelMgr::~GameLevelMgr() { WaitForThumbnail(); }
 
 bool GameLevelMgr::WaitForThumbnail() { return thumbnail_.valid() ? thumbnail_.get() : true; }
 
+void GameLevelMgr::Update() {
+  if (newPictures_.empty()) return;
+  if (thumbnail_.valid() && thumbnail_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (UIMgr* ui = Screens(); ui && ui->startView)
+    for (auto [chap, lvl] : newPictures_) ui->startView->UpdateIcon(chap, lvl);
+  newPictures_.clear();
+}
+
 bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
   WaitForThumbnail();  // one writer a file at a time
   if (!level) {
@@ -249,13 +263,14 @@ bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
     Log::Error("GameLevelMgr.CaptureScreen: no folder or no name for the thumbnail of '", name, "'");
     return false;
   }
-  auto shot = render->RenderCameraLater(camera, 320, 568);
+  // Only the square kept is drawn; the rest of the picture would be thrown away.
+  auto shot = render->RenderCameraLater(camera, 320, 568, 0, 158, 320, 320);
   auto write = [shot = std::move(shot), folder, path = folder + "/" + name + ".png"] {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // Written aside and renamed: a reader sees the old picture or the new one, never half of one.
     const std::string part = path + ".part";
-    if (!SavePng(shot().Crop(0, 158, 320, 320), part, false)) return false;
+    if (!SavePng(shot(), part, false)) return false;
     std::filesystem::rename(part, path, ec);
     if (ec) Log::Error("GameLevelMgr.CaptureScreen: cannot move the thumbnail to ", path, ": ", ec.message());
     return !ec;

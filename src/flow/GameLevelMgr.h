@@ -5,6 +5,8 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -59,6 +61,8 @@ class GameLevelMgr {
   bool CaptureScreen(bool dev, bool wait = true);
   /// Waits for a thumbnail still being written; its outcome (true when none).
   bool WaitForThumbnail();
+  /// Once a frame: shows a win's thumbnail on its level-select tile once it is written.
+  void Update();
 
   /// Levels entered (load completions) and wins recorded since creation, for
   /// tools that watch the flow from outside (headless solver, dev shortcuts).
@@ -70,7 +74,8 @@ class GameLevelMgr {
 
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // load completions check it
   int loadRequest_ = 0;
-  std::future<bool> thumbnail_;  // the thumbnail being written, if any
+  std::future<bool> thumbnail_;                   // the thumbnail being written, if any
+  std::vector<std::pair<int, int>> newPictures_;  // chapter, level: tiles waiting for their thumbnail
 };
 
 }  // namespace ib

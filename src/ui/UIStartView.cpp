@@ -89,9 +89,9 @@ void StartItem::SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot
   UpdateInfo();
 }
 
-void StartItem::UpdateInfo() {
+void StartItem::UpdateInfo(bool picture) {
   // The picture saved at the last win; else the chapter's built-in one (the tile's own past the list).
-  if (bg) {
+  if (bg && picture) {
     if (!DataMgr::GetLevelBgSource(_chapIndex, _levelIndex).file.empty())
       bg->overrideSprite = DataMgr::GetLevelBg(_chapIndex, _levelIndex);
     else if (_chapIndex >= 0 && _chapIndex < static_cast<int>(chapterPictures.size()))
@@ -235,15 +235,15 @@ StartItem* UIStartView::Item(int chapIndex, int levelIndex) const {
   return it == itemlist.end() ? nullptr : it->second.get();
 }
 
-void UIStartView::UpdateIcon(int chapIndex, int levelIndex) {
-  if (StartItem* item = Item(chapIndex, levelIndex)) item->UpdateInfo();
+void UIStartView::UpdateIcon(int chapIndex, int levelIndex, bool picture) {
+  if (StartItem* item = Item(chapIndex, levelIndex)) item->UpdateInfo(picture);
 }
 
 void UIStartView::OnLevelWin() {
   GameController* c = GameController::Instance.get();
   if (!c) return;
   const int chap = c->GetCurrentChapIndex(), level = c->GetCurrentLevelIndex();
-  UpdateIcon(chap, level);
+  UpdateIcon(chap, level, false);
   const int curChap = DataMgr::GetCurrentChap(false);
   UpdateIcon(curChap, DataMgr::GetCurrentLevel(curChap, false));
   if (!DataMgr::CheckPassAllLevel() && chap < LastChapter()) {

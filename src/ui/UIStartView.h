@@ -32,7 +32,8 @@ class StartItem : public Component {
   std::vector<std::shared_ptr<Sprite>> chapterPictures;
 
   void SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot);
-  void UpdateInfo();
+  /// Without `picture` the tile keeps the picture it shows (one being rewritten).
+  void UpdateInfo(bool picture = true);
   void OnBtnSelectClick();
   int chapIndex() const { return _chapIndex; }
   int levelIndex() const { return _levelIndex; }
@@ -56,8 +57,10 @@ class UIStartView : public Component {
   void SetCurrentChalLevel(int chapIndex, int levelIndex = 0);
   void UpdateUI();
   /// Redraws one tile; a level without a tile (story levels) is skipped.
-  void UpdateIcon(int chapIndex, int levelIndex);
-  /// Redraws the tiles a win of the current level can change.
+  void UpdateIcon(int chapIndex, int levelIndex, bool picture = true);
+  /// Redraws the tiles a win of the current level can change, all but the won
+  /// tile's picture: the win's new one is still being written and is shown
+  /// by an UpdateIcon once it is on disk.
   void OnLevelWin();
   /// A finished press moved by (dx, dy): a mostly horizontal one flips the chapter.
   void Slip(float dx, float dy);

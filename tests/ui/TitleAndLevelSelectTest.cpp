@@ -8,6 +8,7 @@
 #include "data/PrefKeys.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
+#include "platform/Sprite.h"
 #include "platform/UICanvas.h"
 #include "platform/UIGraphic.h"
 #include "ui/UIChargeView.h"
@@ -44,6 +45,21 @@ TEST_F(TitleAndLevelSelect, TilesShowLocksAndStarsAndAWinRedrawsThem) {
   EXPECT_FALSE(Locked(1));
   EXPECT_TRUE(Locked(2));
   start()->UpdateIcon(7, 7);  // no such tile: nothing
+}
+
+TEST_F(TitleAndLevelSelect, AWinsThumbnailReachesItsTileOnceItIsWritten) {
+  Start(2);
+  StartItem* tile = start()->Item(0, 0);
+  ASSERT_TRUE(tile && tile->bg);
+  const auto chapterPicture = tile->bg->overrideSprite;
+  c->Win();
+  EXPECT_EQ(tile->bg->overrideSprite, chapterPicture) << "the win frame leaves the picture alone";
+  ASSERT_TRUE(c->GameLevelMgr->WaitForThumbnail());
+  Frames(1);
+  const auto& pic = tile->bg->overrideSprite;
+  ASSERT_TRUE(pic && pic->texture);
+  EXPECT_NE(pic, chapterPicture);
+  EXPECT_EQ(pic->texture->width(), 320) << "the thumbnail the win saved";
 }
 
 TEST_F(TitleAndLevelSelect, ALockedTileOnlyRefusesAndAnOpenOneEntersItsLevel) {

@@ -1,6 +1,7 @@
 #include "platform/Render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Looks.h"
@@ -88,17 +89,19 @@ void Shade(raster::Surface& s, std::vector<Vtx>& v, const int* idx, int ni, cons
 // Draws renderer geometry: world units through a camera's view.
 class WorldSink : public RenderSink {
  public:
-  WorldSink(raster::Surface& s, Rect view) : s_(s), view_(view) {
-    sx_ = static_cast<float>(s.width) / view.width;
-    sy_ = static_cast<float>(s.height) / view.height;
+  // `view` fills a w x h picture of which `s` holds the part at (x0, y0).
+  WorldSink(raster::Surface& s, Rect view, int w, int h, int x0, int y0)
+      : s_(s), view_(view), ox_(static_cast<float>(x0)), oy_(static_cast<float>(y0)) {
+    sx_ = static_cast<float>(w) / view.width;
+    sy_ = static_cast<float>(h) / view.height;
   }
   void Draw(const RenderPass& p) override {
     if (!p.vertices || p.vertexCount <= 0 || !p.indices || p.indexCount < 3) return;
     v_.resize(static_cast<size_t>(p.vertexCount));
     for (int i = 0; i < p.vertexCount; ++i) {
       const RenderVertex& w = p.vertices[i];
-      v_[i] = {(w.position.x - view_.x) * sx_,
-               (view_.yMax() - w.position.y) * sy_,
+      v_[i] = {(w.position.x - view_.x) * sx_ - ox_,
+               (view_.yMax() - w.position.y) * sy_ - oy_,
                w.uv.x,
                w.uv.y,
                w.color.r,
@@ -112,7 +115,7 @@ class WorldSink : public RenderSink {
  private:
   raster::Surface& s_;
   Rect view_;
-  float sx_, sy_;
+  float ox_, oy_, sx_, sy_;
   std::vector<Vtx> v_;
 };
 
@@ -123,7 +126,9 @@ struct Keyed {
   uint64_t index;
 };
 
-void DrawWorld(raster::Surface& s, const Camera& cam) {
+// The camera's view as it fills a w x h picture; `s` receives the part of it
+// whose top left corner is at (x0, y0).
+void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0 = 0, int y0 = 0) {
   s.Clear(cam.backgroundColor);
   std::vector<Keyed> list;
   for (auto& root : Engine::Current()->roots()) {
@@ -142,9 +147,9 @@ void DrawWorld(raster::Surface& s, const Camera& cam) {
     if (a.depth != b.depth) return a.depth > b.depth;  // farther first
     return a.index < b.index;
   });
-  Rect view = cam.WorldView(s.width, s.height);
+  Rect view = cam.WorldView(w, h);
   if (!(view.width > 0) || !(view.height > 0)) return;
-  WorldSink sink(s, view);
+  WorldSink sink(s, view, w, h, x0, y0);
   for (auto& k : list) k.r->Render(sink);
 }
 
@@ -267,6 +272,7 @@ bool TextFontAvailable() { return render::TextEngine::Get().available(); }
 
 struct RenderSystem::Impl {
   raster::Surface screen;
+  std::shared_ptr<raster::Surface> capture;  // shared with a capture's image call until it is gone
   PixelImage image;
   bool imageStale = true;
   struct Overlay {
@@ -305,7 +311,7 @@ void RenderSystem::RenderFrame() {
   int w = Screen::width(), h = Screen::height();
   d.screen.Resize(w, h);
   if (Camera* cam = Camera::main())
-    DrawWorld(d.screen, *cam);
+    DrawWorld(d.screen, *cam, d.screen.width, d.screen.height);
   else
     d.screen.Clear(emptyColor);
   if (!d.overlays.empty()) {
@@ -337,6 +343,11 @@ PixelImage RenderSystem::RenderCamera(const Camera* camera, int width, int heigh
 }
 
 std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera, int width, int height) {
+  return RenderCameraLater(camera, width, height, 0, 0, width, height);
+}
+
+std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera, int width, int height, int x, int y,
+                                                            int w, int h) {
   if (!camera) {
     Log::Error("render: RenderCamera without a camera");
     return [] { return PixelImage(); };
@@ -345,9 +356,20 @@ std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera
     Log::Error("render: off-screen size ", width, " x ", height, " is outside 1..8192");
     return [] { return PixelImage(); };
   }
-  auto s = std::make_shared<raster::Surface>();
-  s->Resize(width, height);
-  DrawWorld(*s, *camera);
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > width - w || y > height - h) {
+    Log::Error("render: the part ", w, " x ", h, " at ", x, ", ", y, " is not inside the ", width, " x ", height,
+               " picture");
+    return [] { return PixelImage(); };
+  }
+  // The previous capture's buffer once its image was made: no allocation and
+  // zero fill before the clear every time.
+  std::shared_ptr<raster::Surface>& s = impl_->capture;
+  if (s && s.use_count() == 1)
+    std::atomic_thread_fence(std::memory_order_acquire);  // pairs with the release of the call that read it
+  else
+    s = std::make_shared<raster::Surface>();
+  s->Resize(w, h);
+  DrawWorld(*s, *camera, width, height, x, height - y - h);
   return [s] { return ToImage(*s); };
 }
 

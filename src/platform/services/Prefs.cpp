@@ -102,14 +102,14 @@ class Store {
     EnsureOpen();
     values_[key] = std::move(v);
     dirty_.insert(key);
-    Flush();
+    if (!batches_) Flush();
   }
 
   void Delete(const std::string& key) {
     EnsureOpen();
     values_.erase(key);
     dirty_.insert(key);
-    Flush();
+    if (!batches_) Flush();
   }
 
   void DeleteAll() {
@@ -117,7 +117,12 @@ class Store {
     values_.clear();
     dirty_.clear();
     clearAll_ = true;
-    Flush();
+    if (!batches_) Flush();
+  }
+
+  void BeginBatch() { ++batches_; }
+  void EndBatch() {
+    if (batches_ > 0 && --batches_ == 0 && opened_ && (!dirty_.empty() || clearAll_)) Flush();
   }
 
   const std::string& Path() const { return path_; }
@@ -404,6 +409,7 @@ class Store {
   bool opened_ = false;
   bool failing_ = false;
   bool clearAll_ = false;
+  int batches_ = 0;  // batches alive: sets wait for the last to end
   std::unordered_map<std::string, Value> values_;
   std::set<std::string> dirty_;
 };
@@ -490,6 +496,16 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
 void PlayerPrefs::DeleteAll() {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().DeleteAll();
+}
+
+PlayerPrefs::Batch::Batch() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().BeginBatch();
+}
+
+PlayerPrefs::Batch::~Batch() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().EndBatch();
 }
 
 }  // namespace ib

@@ -1,5 +1,6 @@
 // Meshes, sprites, draw order, materials and captures, checked pixel by pixel
 // on the software rasteriser.
+#include <array>
 #include <climits>
 #include <set>
 
@@ -223,6 +224,27 @@ TEST_F(PixelsTest, OffscreenCaptureAndThumbnailCrop) {
   LogCapture log;
   EXPECT_TRUE(rs->RenderCamera(cam, 0, 568).empty());
   EXPECT_TRUE(log.Has(LogLevel::Error, "off-screen size"));
+}
+
+TEST_F(PixelsTest, APartCaptureIsThatCropOfTheWholePicture) {
+  Quad("red", -1, -1, 1, 1, Flat({1, 0, 0, 1}));
+  Quad("green", -4, 6, -3, 7, Flat({0, 1, 0, 1}));
+  auto* band = Quad("band", -6, 5.5f, 6, 9, Flat({0, 0, 1, 0.5f}));  // across the part's top edge
+  const PixelImage whole = rs->RenderCamera(cam, 320, 568);
+  auto later = rs->RenderCameraLater(cam, 320, 568, 0, 158, 320, 320);
+  // A second capture while the first is still to be read must not draw into its pixels.
+  band->transform()->SetPosition({0, -20, 0});
+  const PixelImage moved = rs->RenderCameraLater(cam, 320, 568, 0, 158, 320, 320)();
+  const PixelImage part = later();
+  ASSERT_EQ(part.width, 320);
+  ASSERT_EQ(part.height, 320);
+  EXPECT_EQ(part, whole.Crop(0, 158, 320, 320));
+  EXPECT_NE(moved, part);
+  EXPECT_EQ(moved, rs->RenderCamera(cam, 320, 568).Crop(0, 158, 320, 320));
+  LogCapture log;
+  for (auto [x, y, w, h] : {std::array{0, 300, 320, 320}, std::array{-1, 0, 10, 10}, std::array{0, 0, 0, 10}})
+    EXPECT_TRUE(rs->RenderCameraLater(cam, 320, 568, x, y, w, h)().empty()) << x << " " << y << " " << w;
+  EXPECT_TRUE(log.Has(LogLevel::Error, "is not inside"));
 }
 
 TEST_F(PixelsTest, PngRoundTripKeepsAlphaAndRejectsGarbage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,40 @@ TEST_F(PlayerPrefsTest, SettingAnotherTypeReplacesAndDeletesStick) {
   EXPECT_FALSE(PlayerPrefs::HasKey("kept"));
   EXPECT_FALSE(PlayerPrefs::HasKey("k"));
   EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
+}
+
+// The rows another reader of the file sees, as key=value.
+std::set<std::string> OnDisk(const std::string& db) {
+  std::set<std::string> rows;
+  sqlite3* h = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(h, "SELECT key, value FROM prefs", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW)
+      rows.insert(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "=" +
+                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  sqlite3_close_v2(h);
+  return rows;
+}
+
+TEST_F(PlayerPrefsTest, ABatchWritesItsSetsTogetherWhenTheLastOneEnds) {
+  PlayerPrefs::SetInt("old", 1);
+  {
+    PlayerPrefs::Batch outer;
+    PlayerPrefs::SetInt("level_0_0", 3);
+    PlayerPrefs::DeleteKey("old");
+    {
+      PlayerPrefs::Batch inner;
+      PlayerPrefs::SetString("maxLevelKey", "1");
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("level_0_0"), 3) << "read back at once";
+    EXPECT_FALSE(PlayerPrefs::HasKey("old"));
+    EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"old=1"})) << "nothing written before the outer batch ends";
+  }
+  EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"level_0_0=3", "maxLevelKey=1"}));
+  PlayerPrefs::SetInt("after", 2);
+  EXPECT_EQ(OnDisk(db_).count("after=2"), 1u) << "a set outside a batch is written when it returns";
 }
 
 // A valid store whose pages were overwritten: the header still says SQLite.

@@ -6,8 +6,9 @@
 namespace ib {
 
 /// String keys with int, float or string values, kept in one SQLite file in
-/// the data folder ("prefs.db"). Every set is on disk when it returns, so a
-/// crash loses nothing already reported. The three value types are distinct:
+/// the data folder ("prefs.db"). Every set is on disk when it returns (or,
+/// inside a Batch, when the batch ends), so a crash loses nothing already
+/// reported. The three value types are distinct:
 /// reading a key as another type than it was set with gives the default.
 /// A damaged file, or one whose table we did not lay out, is moved aside and
 /// a fresh store starts. When the disk refuses writes the values live on in
@@ -39,6 +40,17 @@ class PlayerPrefs {
   static void DeleteAll();
   /// Nothing to do: every set is already written. Kept for callers that ask.
   static void Save() {}
+
+  /// While one is alive, sets and deletes are kept in memory (reads see them)
+  /// and go to the disk together, in one synced commit, when the last ends:
+  /// for a step that stores several values at once.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  };
 };
 
 }  // namespace ib

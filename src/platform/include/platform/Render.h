@@ -129,6 +129,10 @@ class RenderSystem : public EngineSystem {
   /// The same picture with only the drawing done now: the returned call turns
   /// it into the image and may run later on another thread.
   std::function<PixelImage()> RenderCameraLater(const Camera* camera, int width, int height);
+  /// As above, keeping only the w x h part of the width x height picture whose
+  /// lower-left pixel is (x, y), as PixelImage::Crop counts; only that part is drawn.
+  std::function<PixelImage()> RenderCameraLater(const Camera* camera, int width, int height, int x, int y, int w,
+                                                int h);
 
   /// Registers a drawer of screen-space widgets; lower `order` draws first,
   /// equal orders in registration order. Returns an id for RemoveOverlay.
