@@ -15,6 +15,7 @@
 #include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
 #include "ui/UIRankView.h"
+#include "ui/UISetting.h"
 #include "ui/UIStartView.h"
 
 namespace ib {
@@ -31,6 +32,7 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("chargeView", &UIMgr::chargeView);
   f.Field("nameSettingView", &UIMgr::nameSettingView);
   f.Field("rankView", &UIMgr::rankView);
+  f.Field("settingView", &UIMgr::settingView);
 });
 }  // namespace
 
@@ -71,6 +73,10 @@ void UIMgr::OnStart() {
     rankView->Show(false);
   else
     Absent("UIRankView");
+  if (settingView)
+    settingView->OnHide();
+  else
+    Absent("UISetting");
   // The challenge menu and the challenge views come next once the scene has them.
   if (black)
     black->Hide();
@@ -80,7 +86,7 @@ void UIMgr::OnStart() {
     evaluation->OnHide();
   else
     Absent("UIEvaluation");
-  // Settings, wheel, both reward boxes and the chips popup likewise.
+  // The wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
 }
 

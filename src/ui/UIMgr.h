@@ -14,10 +14,10 @@ class UIChargeView;
 class UIEvaluation;
 class UIStartView;
 class UILogo;
+class UISetting;
 // Screens that this build does not have yet; their fields stay null.
 class UIShopView;
 class UIShowBuy;
-class UISetting;
 class UiWheelSurf;
 class UiRwardBox;
 class UiStarRwardBox;

@@ -146,6 +146,10 @@ void EventSystem::OnAfterInput() {
   bool mouseUp = up && mousePressActive_;
   ProcessPointer(m, TopHit(items, mouse), mouse, down && mousePressActive_, mouseUp, false);
   if (up) mousePressActive_ = false;
+  m.scrollDelta = Input::mouseScrollDelta();
+  GameObject* scrollOwner = nullptr;
+  if (m.scrollDelta != Vector2{} && FindHandler<IScrollHandler>(m.hit.get(), &scrollOwner))
+    Execute<IScrollHandler>(scrollOwner, [&](IScrollHandler& h) { h.OnScroll(m); });
 
   if (GameObject* sel = selected_.get())
     Execute<IUpdateSelectedHandler>(sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
