@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "../backends/LoadBackend.h"
 #include "SvgBackend.h"
 #include "platform/Log.h"
 
@@ -11,10 +12,10 @@ namespace {
 // Loaded once, on the first SVG; null (logged) when the library is missing.
 const SvgBackend* Backend() {
   static const SvgBackend* backend = []() -> const SvgBackend* {
-    void* lib = dlopen(IB_SVG_BACKEND, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) lib = dlopen(IB_SVG_BACKEND_NAME, RTLD_NOW | RTLD_LOCAL);  // installed beside the game
+    std::string error;
+    void* lib = backends::Open(IB_SVG_BACKEND, IB_SVG_BACKEND_NAME, error);
     if (!lib) {
-      Log::Error("SVG: cannot load the drawing library: ", dlerror());
+      Log::Error("SVG: cannot load the drawing library ", IB_SVG_BACKEND_NAME, ": ", error);
       return nullptr;
     }
     void* entry = dlsym(lib, "ib_svg_backend");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "../backends/LoadBackend.h"
 #include "HttpBackend.h"
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
@@ -24,10 +25,10 @@ void Deliver(HttpCallback done, HttpResult result) {
 // (logged) when the library is missing.
 HttpWorker* NewWorker() {
   static void* entry = []() -> void* {
-    void* lib = dlopen(IB_HTTP_BACKEND, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) lib = dlopen(IB_HTTP_BACKEND_NAME, RTLD_NOW | RTLD_LOCAL);  // installed beside the game
+    std::string error;
+    void* lib = backends::Open(IB_HTTP_BACKEND, IB_HTTP_BACKEND_NAME, error);
     if (!lib) {
-      Log::Error("web: cannot load the web library: ", dlerror());
+      Log::Error("web: cannot load the web library ", IB_HTTP_BACKEND_NAME, ": ", error);
       return nullptr;
     }
     void* e = dlsym(lib, "ib_http_worker");
