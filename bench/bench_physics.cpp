@@ -5,10 +5,11 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
+
+#include <time.h>
 
 #include "World.h"
 #include "platform/Engine.h"
@@ -18,9 +19,13 @@
 namespace {
 
 using namespace ib;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+// The game thread's own processor time, in ms: on a shared machine a step's
+// wall time also holds whatever else ran meanwhile.
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -65,11 +70,35 @@ GameObject* MakeDrawnStroke(GameObject* parent, const std::vector<Vector2>& poin
   return line;
 }
 
+// Plain Box2D with the layer's rule for continuous detection (World.h): a
+// touching pair too slow to pass through itself is left out of the step's
+// time-of-impact pass. The stroke world has no bullets.
+struct SlowPairs : b2ContactListener {
+  std::vector<float> reach;  // by body, indexed through the body's user data
+  std::vector<b2Contact*> off;
+  float dt = 0.02f;
+  float Reach(b2Body* b) const { return reach[b->GetUserData().pointer]; }
+  void PostSolve(b2Contact* k, const b2ContactImpulse*) override {
+    b2Body* a = k->GetFixtureA()->GetBody();
+    b2Body* b = k->GetFixtureB()->GetBody();
+    if (a->GetType() == b2_dynamicBody && b->GetType() == b2_dynamicBody && !a->IsBullet() && !b->IsBullet()) return;
+    if (!physics::SlowPair(k, Reach(a), Reach(b), dt)) return;
+    k->SetEnabled(false);
+    off.push_back(k);
+  }
+  void Step(b2World& w) {
+    w.Step(dt, 8, 3);
+    for (b2Contact* k : off) k->SetEnabled(true);
+    off.clear();
+  }
+};
+
 // The same world in plain Box2D: every body and fixture of the layer's world
 // made again in the same order with the same numbers, so that both step the
 // very same simulation (checked by comparing the final states bit for bit).
-std::unique_ptr<b2World> CopyWorld(b2World& src) {
+std::unique_ptr<b2World> CopyWorld(b2World& src, SlowPairs& rule) {
   auto dst = std::make_unique<b2World>(src.GetGravity());
+  dst->SetContactListener(&rule);
   std::vector<b2Body*> bodies;
   for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
   std::reverse(bodies.begin(), bodies.end());  // Box2D lists the newest first
@@ -88,6 +117,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
     bd.bullet = s->IsBullet();
     bd.enabled = s->IsEnabled();
     bd.gravityScale = s->GetGravityScale();
+    bd.userData.pointer = rule.reach.size();
     b2Body* d = dst->CreateBody(&bd);
     std::vector<b2Fixture*> fixtures;
     for (b2Fixture* f = s->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
@@ -108,6 +138,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
       s->GetMassData(&md);
       d->SetMassData(&md);
     }
+    rule.reach.push_back(physics::BodyReach(d));
   }
   return dst;
 }
@@ -187,19 +218,20 @@ struct StrokeRun {
 
 StrokeRun RunRaw() {
   StrokeWorld w = MakeStrokeWorld();
-  std::unique_ptr<b2World> raw = CopyWorld(Box2DOf(*w.engine));
+  SlowPairs rule;
+  std::unique_ptr<b2World> raw = CopyWorld(Box2DOf(*w.engine), rule);
   w.engine.reset();
-  auto t0 = Clock::now();
-  for (int i = 0; i < kSteps; ++i) raw->Step(0.02f, 8, 3);
-  StrokeRun r{Seconds(t0), WorldHash(*raw)};
+  double t0 = ThreadMs();
+  for (int i = 0; i < kSteps; ++i) rule.Step(*raw);
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(*raw)};
   return r;
 }
 
 StrokeRun RunLayer(long long* stays = nullptr) {
   StrokeWorld w = MakeStrokeWorld();
-  auto t0 = Clock::now();
+  double t0 = ThreadMs();
   for (int i = 0; i < kSteps; ++i) w.engine->Frame(w.engine->fixedDeltaTime);
-  StrokeRun r{Seconds(t0), WorldHash(Box2DOf(*w.engine))};
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(Box2DOf(*w.engine))};
   if (stays) *stays = w.listener->stays;
   return r;
 }
@@ -218,7 +250,8 @@ BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime
 
 // The layer's cost over plain Box2D stepping the same world: three pairs of
 // runs in turn (raw first, then the layer first, ...), the median of the
-// pairs' ratios, against the goal of 1.05.
+// pairs' ratios, against the goal of 1.05. Both are timed in the thread's
+// processor time.
 void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
   std::vector<double> ratios, raws, layers;
   bool same = true;
@@ -257,7 +290,8 @@ BENCHMARK(BM_StrokeWorld_LayerOverRaw)->Unit(benchmark::kMillisecond)->UseManual
 // continuous detection, pushed by his run force) running into them. For each
 // size: the pile is dropped and left to settle off the clock, then three more
 // strokes land on it a second apart and every step of those three seconds is
-// timed, the frames a player sees while the pile wakes.
+// timed (processor time of the thread), the frames a player sees while the
+// pile wakes.
 constexpr int kPileSegments = 60;
 constexpr float kLevelHalfWidth = 5.65f;
 
@@ -358,9 +392,9 @@ void BM_StrokePile(benchmark::State& state) {
       DropStroke(p, drop + 1, PileTop() + 2.0f);
       all = FindObjectsOfType<Rigidbody2D>();
       for (int i = 0; i < 50; ++i) {
-        auto t0 = Clock::now();
+        double t0 = ThreadMs();
         p.engine->Frame(p.engine->fixedDeltaTime);
-        ms.push_back(Seconds(t0) * 1e3);
+        ms.push_back(ThreadMs() - t0);
         int n = 0;
         for (Rigidbody2D* rb : all) n += rb->IsAwake();
         awake += static_cast<double>(n) / static_cast<double>(all.size());

@@ -366,7 +366,10 @@ void Engine::DestroyImmediate(Component* c) {
   if (c->awoken_) c->OnDestroy();
   auto& comps = go->components_;
   auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
-  if (it != comps.end()) comps.erase(it);
+  if (it != comps.end()) {
+    comps.erase(it);
+    ++go->componentsVersion_;
+  }
 }
 
 void Engine::RunDeferredDestroys() {

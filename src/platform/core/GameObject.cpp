@@ -235,6 +235,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  ++componentsVersion_;
   if (inScene_) Engine::Current()->OnComponentAttached(raw);
 }
 

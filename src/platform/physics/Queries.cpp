@@ -218,7 +218,7 @@ void World::OverlapShape(const b2Vec2* pts, int count, float radius, int mask, Q
   sc.out = &out;
   world_.QueryAABB(&sc, box);
   SortBySerial(out);
-  if (firstOnly && out.size() > 1) out.resize(1);
+  if (firstOnly && out.size() > 1) out.erase(out.begin() + 1, out.end());
 }
 
 void World::OverlapPoint(Vector2 p, int mask, QueryTriggers2D q, bool firstOnly, std::vector<Collider2D*>& out) {
@@ -238,7 +238,7 @@ void World::OverlapPoint(Vector2 p, int mask, QueryTriggers2D q, bool firstOnly,
   box.upperBound.Set(p.x + b2_epsilon, p.y + b2_epsilon);
   world_.QueryAABB(&pc, box);
   SortBySerial(out);
-  if (firstOnly && out.size() > 1) out.resize(1);
+  if (firstOnly && out.size() > 1) out.erase(out.begin() + 1, out.end());
 }
 
 }  // namespace physics

@@ -13,6 +13,7 @@
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,46 @@ inline b2DistanceOutput ShapeDistance(const b2DistanceProxy& a, const b2Transfor
   b2DistanceOutput o;
   b2Distance(&o, &cache, &in);
   return o;
+}
+
+/// Below this distance moved in a step (half the thickness of a drawn line)
+/// two shapes cannot pass through each other: the discrete solve sees them
+/// overlap and pushes them apart on the right side.
+constexpr float kSlowTravel = 0.05f;
+
+/// Farthest point of a body's shapes from its centre of mass.
+inline float BodyReach(const b2Body* b) {
+  const b2Vec2 c = b->GetLocalCenter();
+  float r2 = 0, skin = 0;
+  for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+    const b2Shape* s = f->GetShape();
+    skin = std::max(skin, s->m_radius);
+    if (s->GetType() == b2Shape::e_polygon) {
+      auto* p = static_cast<const b2PolygonShape*>(s);
+      for (int i = 0; i < p->m_count; ++i) r2 = std::max(r2, b2DistanceSquared(p->m_vertices[i], c));
+    } else if (s->GetType() == b2Shape::e_circle) {
+      r2 = std::max(r2, b2DistanceSquared(static_cast<const b2CircleShape*>(s)->m_p, c));
+    } else if (s->GetType() == b2Shape::e_edge) {
+      auto* e = static_cast<const b2EdgeShape*>(s);
+      r2 = std::max({r2, b2DistanceSquared(e->m_vertex1, c), b2DistanceSquared(e->m_vertex2, c)});
+    } else {
+      return 1e9f;  // chains: take them as always fast
+    }
+  }
+  return std::sqrt(r2) + skin;
+}
+
+/// Farthest any point of the body moves in a step of `dt` at its present velocities.
+inline float StepTravel(const b2Body* b, float reach, float dt) {
+  if (b->GetType() == b2_staticBody) return 0;
+  return (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * reach) * dt;
+}
+
+/// A touching pair the time-of-impact pass may leave out: after the step's
+/// solve its bodies together move less than kSlowTravel.
+inline bool SlowPair(const b2Contact* k, float reachA, float reachB, float dt) {
+  return StepTravel(k->GetFixtureA()->GetBody(), reachA, dt) + StepTravel(k->GetFixtureB()->GetBody(), reachB, dt) <
+         kSlowTravel;
 }
 
 /// One convex piece of a collider's shape, in body space.
@@ -223,6 +264,7 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   // b2ContactListener, b2ContactFilter, b2DestructionListener.
   void BeginContact(b2Contact* contact) override;
   void EndContact(b2Contact* contact) override;
+  void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
   void SayGoodbye(b2Joint* joint) override;
   void SayGoodbye(b2Fixture* fixture) override {}
@@ -242,6 +284,9 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void SyncJoint(Joint2D* j);
   bool BuildJoint(Joint2D* j);
   void MarkMassDirty(Rigidbody2D* rb);
+  void ResolveMassData(Rigidbody2D* rb);
+  /// Continuous detection for this step: bullets only while fast.
+  void PrepareContinuous(float dt);
   void ApplyForces();
   void RestoreFreezes();
   void StopPushers(Rigidbody2D* rb, int frozenAxes);
@@ -279,9 +324,12 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void Deliver(Pair* p, EventKind kind);
   /// Bits of the physics callbacks (Callback) that the components of an object implement.
   static unsigned ObjectHears(const GameObject* go);
-  /// The same for a collider's receivers (its object and its body's), noted once per step.
+  /// The same for a collider's receivers (its object and its body's), looked
+  /// at once per step and worked out again only when their components change.
   struct Hears {
     long long step = -1;
+    unsigned ownVersion = 0;
+    bool known = false;
     uint16_t own = 0, body = 0;
   };
   const Hears& HearMask(Collider2D* c);
@@ -298,6 +346,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   std::vector<Joint2D*> joints_;
   std::vector<Rigidbody2D*> frozen_;
   std::vector<Rigidbody2D*> moving_;
+  std::vector<b2Contact*> slowContacts_;  // left out of this step's time-of-impact pass
+  float stepDt_ = 0;
   int colliders_ = 0;
   unsigned nextSerial_ = 1;
   long long step_ = 0;

@@ -63,7 +63,7 @@ void World::AttachBody(Rigidbody2D* rb) {
   bd.gravityScale = Finite(rb->gravityScale) ? rb->gravityScale : 1.0f;
   bd.allowSleep = rb->sleepMode != RigidbodySleepMode2D::NeverSleep;
   bd.awake = !(rb->pendingSleep_ || rb->sleepMode == RigidbodySleepMode2D::StartAsleep);
-  bd.bullet = rb->collisionDetection == CollisionDetectionMode2D::Continuous;
+  bd.bullet = false;  // continuous detection goes on step by step while fast (PrepareContinuous)
   bd.enabled = rb->simulated_;
   bd.fixedRotation = bd.type == b2_dynamicBody && (rb->constraints_ & RigidbodyConstraints2D::FreezeRotation);
   bd.userData.pointer = reinterpret_cast<uintptr_t>(rb);
@@ -145,8 +145,13 @@ void World::DetachBody(Rigidbody2D* rb) {
 void World::MarkMassDirty(Rigidbody2D* rb) { rb->massDirty_ = true; }
 
 void World::ResolveMass(Rigidbody2D* rb) {
+  if (!rb->body_ || !rb->massDirty_) return;
+  ResolveMassData(rb);
+  rb->reach_ = BodyReach(rb->body_);
+}
+
+void World::ResolveMassData(Rigidbody2D* rb) {
   b2Body* b = rb->body_;
-  if (!b || !rb->massDirty_) return;
   rb->massDirty_ = false;
   if (b->GetType() != b2_dynamicBody) return;
   // Worked out here, in double and about each piece's own centre, rather
@@ -248,8 +253,9 @@ void World::ApplyBodyFields(Rigidbody2D* rb) {
         [&] { b->SetAngularDamping(rb->angularDrag); });
   apply("sleepMode", rb->sleepMode, rb->appliedSleepMode_, true,
         [&] { b->SetSleepingAllowed(rb->sleepMode != RigidbodySleepMode2D::NeverSleep); });
-  apply("collisionDetection", rb->collisionDetection, rb->appliedDetection_, true,
-        [&] { b->SetBullet(rb->collisionDetection == CollisionDetectionMode2D::Continuous); });
+  apply("collisionDetection", rb->collisionDetection, rb->appliedDetection_, true, [&] {
+    if (rb->collisionDetection != CollisionDetectionMode2D::Continuous) b->SetBullet(false);
+  });
   if (rb->sharedMaterial.get() != rb->appliedMaterial_) ApplyMaterial(rb);
 }
 

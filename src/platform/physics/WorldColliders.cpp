@@ -334,16 +334,25 @@ unsigned World::ObjectHears(const GameObject* go) {
 const World::Hears& World::HearMask(Collider2D* c) {
   Hears& h = hears_[c->hearSlot_];
   if (h.step == step_) return h;
-  h.own = static_cast<uint16_t>(ObjectHears(c->gameObject()));
+  h.step = step_;
+  const GameObject* go = c->gameObject();
+  if (!h.known || h.ownVersion != go->componentsVersion()) {
+    h.own = static_cast<uint16_t>(ObjectHears(go));
+    h.ownVersion = go->componentsVersion();
+    h.known = true;
+  }
+  Rigidbody2D* rb = c->attachedBody_;
   h.body = 0;
-  if (Rigidbody2D* rb = c->attachedBody_) {
-    if (rb->hearStep_ != step_) {
-      rb->hearMask_ = rb->gameObject() == c->gameObject() ? 0 : ObjectHears(rb->gameObject());
-      rb->hearStep_ = step_;
+  // The body's object is a receiver of its own only for colliders on other objects.
+  if (rb && rb->gameObject() != go) {
+    const GameObject* bodyGo = rb->gameObject();
+    if (!rb->hearKnown_ || rb->hearVersion_ != bodyGo->componentsVersion()) {
+      rb->hearMask_ = ObjectHears(bodyGo);
+      rb->hearVersion_ = bodyGo->componentsVersion();
+      rb->hearKnown_ = true;
     }
     h.body = static_cast<uint16_t>(rb->hearMask_);
   }
-  h.step = step_;
   return h;
 }
 

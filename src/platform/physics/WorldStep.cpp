@@ -37,6 +37,62 @@ void World::PrepareMoves(float dt) {
   }
 }
 
+void World::PrepareContinuous(float dt) {
+  // A pair of moving bodies is only as slow as both together: each body on
+  // continuous detection counts the fastest other body with itself. The
+  // speeds are read before the step; gravity is what the step adds to them.
+  const float g = world_.GetGravity().Length() * dt * dt;
+  auto travel = [&](const Rigidbody2D* rb) {
+    return StepTravel(rb->body_, rb->reach_, dt) + g * std::fabs(rb->body_->GetGravityScale());
+  };
+  float first = 0, second = 0;
+  const Rigidbody2D* fastest = nullptr;
+  bool any = false;
+  for (Rigidbody2D* rb : bodies_) {
+    any = any || rb->appliedDetection_ == CollisionDetectionMode2D::Continuous;
+    const b2Body* b = rb->body_;
+    if (b->GetType() != b2_dynamicBody || !b->IsAwake()) continue;
+    float t = travel(rb);
+    if (t > first) {
+      second = first;
+      first = t;
+      fastest = rb;
+    } else if (t > second) {
+      second = t;
+    }
+  }
+  if (!any) return;
+  for (Rigidbody2D* rb : bodies_) {
+    if (rb->appliedDetection_ != CollisionDetectionMode2D::Continuous) continue;
+    b2Body* b = rb->body_;
+    bool fast = false;
+    if (b->GetType() == b2_dynamicBody) {
+      float other = rb == fastest ? second : first;
+      fast = travel(rb) + other >= kSlowTravel;
+    }
+    if (b->IsBullet() != fast) b->SetBullet(fast);
+  }
+}
+
+// Box2D runs its time-of-impact pass over every pair with a static or
+// kinematic body or a bullet, touching or not, and again after every impact
+// it finds: in a pile resting against the level that is most of a step. A
+// touching pair that moves too little to pass through itself is taken out of
+// this step's pass (Box2D's own contact switch, which lasts for one step);
+// the discrete solve has already handled it.
+void World::PostSolve(b2Contact* k, const b2ContactImpulse*) {
+  b2Body* a = k->GetFixtureA()->GetBody();
+  b2Body* b = k->GetFixtureB()->GetBody();
+  if (a->GetType() == b2_dynamicBody && b->GetType() == b2_dynamicBody && !a->IsBullet() && !b->IsBullet()) return;
+  auto reach = [](b2Body* body) {
+    auto* rb = reinterpret_cast<const Rigidbody2D*>(body->GetUserData().pointer);
+    return rb ? rb->reach_ : 0.0f;
+  };
+  if (!SlowPair(k, reach(a), reach(b), stepDt_)) return;
+  k->SetEnabled(false);
+  slowContacts_.push_back(k);
+}
+
 void World::QueueMove(Rigidbody2D* rb) {
   if (std::find(moving_.begin(), moving_.end(), rb) == moving_.end()) moving_.push_back(rb);
 }
@@ -61,10 +117,14 @@ void World::Step(float dt) {
     for (Rigidbody2D* rb : bodies_) ResolveMass(rb);
     PrepareMoves(dt);
     ApplyForces();
+    PrepareContinuous(dt);
   }
+  stepDt_ = dt;
   inStep_ = true;
   world_.Step(dt, 8, 3);
   inStep_ = false;
+  for (b2Contact* k : slowContacts_) k->SetEnabled(true);
+  slowContacts_.clear();
   {
     Scope scope(this);
     FinishMoves();

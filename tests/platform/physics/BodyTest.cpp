@@ -318,6 +318,48 @@ TEST(Body, BadNumbersAreRefusedAndLogged) {
   EXPECT_LT(rb->position().y, 0);  // the last good gravity scale stays
 }
 
+// Nothing thrown hard passes through what it meets, whether the two were
+// touching or apart: a stroke onto a boy on continuous detection standing still
+// on the ground, onto a thin beam from above, and down into the beam it lies on.
+struct ThroughCase {
+  const char* name;
+  bool boy;        // a ball of 0.6 on continuous detection under the stroke, else a beam 0.1 thick
+  float dropFrom;  // the stroke's height above what is under it (0: lying on it)
+};
+
+class NoPassingThrough : public ::testing::TestWithParam<ThroughCase> {};
+
+TEST_P(NoPassingThrough, AFastStrokeStopsOnTop) {
+  const ThroughCase c = GetParam();
+  Engine engine;
+  scenes::MakeBox("ground", {0, -0.5f}, {20, 1});
+  GameObject* under;
+  float top;
+  if (c.boy) {
+    under = GameObject::Create("boy");
+    under->transform()->SetPosition({0, 0.6f, 0});
+    under->AddComponent<Rigidbody2D>()->collisionDetection = CollisionDetectionMode2D::Continuous;
+    under->AddComponent<CircleCollider2D>()->SetRadius(0.6f);
+    top = 1.2f;
+  } else {
+    under = scenes::MakeBox("beam", {0, 2}, {4, 0.1f});
+    top = 2.05f;
+  }
+  Step(engine, 25);  // the boy settles
+  GameObject* stroke = scenes::MakeStroke(nullptr, {-0.5f, top + 0.06f + c.dropFrom}, 10, 0.1f);
+  auto* rb = stroke->GetComponent<Rigidbody2D>();
+  if (c.dropFrom == 0) Step(engine, 25);  // comes to rest on the beam
+  rb->SetVelocity({0, -100});             // two units a step, more than the boy is wide
+  Step(engine);
+  EXPECT_GT(rb->position().y, under->transform()->position().y) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Body, NoPassingThrough,
+                         ::testing::Values(ThroughCase{"onto the boy", true, 0.3f},
+                                           ThroughCase{"onto a beam", false, 0.3f},
+                                           ThroughCase{"into the beam it lies on", false, 0}),
+                         [](const auto& i) { return std::to_string(i.index); });
+
 // The same scene stepped twice ends in the same state, bit for bit.
 TEST(Body, SameSceneGivesTheSameStateHash) {
   auto run = [] {

@@ -226,6 +226,30 @@ TEST(Events, NoStayWhileSleeping) {
   EXPECT_EQ(events->collision.stay, stays + 3);
 }
 
+// A body's object hears the stays of every collider of the body: its own and
+// those on its children, whichever the world looks at first; and a listener
+// added later, or taken away, is heard from the next step on.
+TEST(Events, BodyObjectHearsStaysOfOwnAndChildColliders) {
+  Engine engine;
+  scenes::MakeBox("ground", {0, -0.5f}, {10, 1});
+  GameObject* crate = scenes::MakeBox("crate", {0, 0.5f}, {1, 1}, true);
+  crate->GetComponent<Rigidbody2D>()->sleepMode = RigidbodySleepMode2D::NeverSleep;
+  scenes::MakeBox("foot", {2, 0.5f}, {1, 1}, false, RigidbodyType2D::Dynamic, crate);
+  auto* events = crate->AddComponent<EventCounter>();
+  Step(engine, 30);
+  int before = events->collision.stay;
+  Step(engine, 5);
+  EXPECT_EQ(events->collision.stay - before, 10);  // two pairs, five steps
+  GameObject* foot = crate->transform()->GetChild(0)->gameObject();
+  auto* footEvents = foot->AddComponent<EventCounter>();
+  Step(engine, 2);
+  EXPECT_EQ(footEvents->collision.stay, 2);
+  DestroyImmediate(footEvents);
+  before = events->collision.stay;
+  Step(engine, 2);
+  EXPECT_EQ(events->collision.stay - before, 4);
+}
+
 // The dispatch skips receivers that do not implement a callback; it must
 // tell them apart exactly (on this build's ABI; elsewhere it calls them all).
 TEST(Events, KnowsWhichCallbacksAClassImplements) {

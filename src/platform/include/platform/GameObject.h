@@ -129,6 +129,8 @@ class GameObject final : public Object {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Changes whenever a component is added to or removed from this object.
+  unsigned componentsVersion() const { return componentsVersion_; }
   /// As GetComponents / GetComponentsInChildren, adding to `out`.
   template <class T>
   void AppendComponents(std::vector<T*>& out) const;
@@ -156,6 +158,7 @@ class GameObject final : public Object {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  unsigned componentsVersion_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool inScene_ = false;

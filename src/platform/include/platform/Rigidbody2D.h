@@ -36,6 +36,9 @@ enum class ForceMode2D { Force, Impulse };
 /// How a body starts: awake (the default), asleep until something wakes it, or never sleeping.
 enum class RigidbodySleepMode2D { NeverSleep, StartAwake, StartAsleep };
 /// Continuous detection also against other moving bodies (fast small objects).
+/// Every body has it against static colliders. Bodies that together move less
+/// than half a drawn line's thickness in a step cannot pass through each other
+/// and are left to the step's solve.
 enum class CollisionDetectionMode2D { Discrete, Continuous };
 
 /// Bit mask of frozen degrees of freedom.
@@ -173,8 +176,10 @@ class Rigidbody2D : public Component {
   const PhysicsMaterial2D* appliedMaterial_ = nullptr;
   CollisionDetectionMode2D appliedDetection_ = CollisionDetectionMode2D::Discrete;
   RigidbodySleepMode2D appliedSleepMode_ = RigidbodySleepMode2D::StartAwake;
-  long long hearStep_ = -1;
-  unsigned hearMask_ = 0;
+  float reach_ = 0;        // farthest point of the body's shapes from its centre of mass
+  unsigned hearMask_ = 0;  // callbacks the body's object implements, as of hearVersion_
+  unsigned hearVersion_ = 0;
+  bool hearKnown_ = false;
   // The object's world pose as last read or written (affine and summed z angle).
   Affine2 pose_;
   float poseAngle_ = 0;
