@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Start-up figure: time from process start to the first rendered frame of a
-# headless run on a fresh data folder (goal: under 300 ms). Takes the build
-# folder as $1; prints the median and the best of a few runs.
+# headless run on a fresh data folder (goal: under 300 ms), the clock read
+# by the shell before the process starts. Takes the build folder as $1;
+# prints the median and the minimum of RUNS runs (default 3).
 set -uo pipefail
 build=${1:-build}
 exe="$build/app/inkbridge"
-runs=${RUNS:-7}
+runs=${RUNS:-3}
 if [ ! -x "$exe" ]; then
   echo "startup: no executable at $exe" >&2
   exit 1
@@ -31,5 +32,5 @@ done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 median=${sorted[$((runs / 2))]}
 best=${sorted[0]}
-printf 'startup to first rendered frame (headless, fresh data folder): median %d.%d ms, best %d.%d ms over %d runs (goal < 300 ms)\n' \
+printf 'startup to first rendered frame (headless, fresh data folder): median %d.%d ms (min %d.%d) of %d runs (goal < 300 ms)\n' \
   $((median / 1000)) $(((median % 1000) / 100)) $((best / 1000)) $(((best % 1000) / 100)) "$runs"
