@@ -95,6 +95,7 @@ class WorldSink : public RenderSink {
   void Draw(const RenderPass& p) override {
     if (!p.vertices || p.vertexCount <= 0 || !p.indices || p.indexCount < 3) return;
     v_.resize(static_cast<size_t>(p.vertexCount));
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (int i = 0; i < p.vertexCount; ++i) {
       const RenderVertex& w = p.vertices[i];
       v_[i] = {(w.position.x - view_.x) * sx_,
@@ -105,7 +106,11 @@ class WorldSink : public RenderSink {
                w.color.g,
                w.color.b,
                w.color.a};
+      x0 = std::min(x0, v_[i].x), x1 = std::max(x1, v_[i].x);
+      y0 = std::min(y0, v_[i].y), y1 = std::max(y1, v_[i].y);
     }
+    // Wholly beside the screen (a line fallen out of sight): no pixel centre to cover.
+    if (x1 < 0 || y1 < 0 || x0 > static_cast<float>(s_.width) || y0 > static_cast<float>(s_.height)) return;
     Shade(s_, v_, p.indices, p.indexCount, p.material, p.texture, p.uvRect, p.blendOnce, {0, 0, s_.width, s_.height});
   }
 
@@ -125,17 +130,24 @@ struct Keyed {
 
 void DrawWorld(raster::Surface& s, const Camera& cam) {
   s.Clear(cam.backgroundColor);
+  // The live renderers of this scene's active objects; the draw order below
+  // is total, so the order they are found in does not matter.
+  std::vector<const GameObject*> roots;
+  for (auto& root : Engine::Current()->roots()) roots.push_back(root.get());
+  std::sort(roots.begin(), roots.end(), std::less<>());
   std::vector<Keyed> list;
-  for (auto& root : Engine::Current()->roots()) {
-    for (Renderer* r : root->GetComponentsInChildren<Renderer>()) {
-      if (!r->isActiveAndEnabled()) continue;
-      int layer = r->gameObject()->layer;
-      if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) continue;
-      float d = r->sortDepth();
-      const Material* m = r->sharedMaterial.get();
-      list.push_back({r, r->sortingOrder, m ? m->renderQueue : 0, std::isfinite(d) ? d : 0.0f, r->creationIndex()});
-    }
-  }
+  Renderer::ForEachLive([&](Renderer* r) {
+    const GameObject* go = r->gameObject();
+    if (!go || !r->isActiveAndEnabled()) return;
+    const GameObject* top = go;
+    while (top->parent()) top = top->parent();
+    if (!std::binary_search(roots.begin(), roots.end(), top, std::less<>())) return;
+    int layer = go->layer;
+    if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) return;
+    float d = r->sortDepth();
+    const Material* m = r->sharedMaterial.get();
+    list.push_back({r, r->sortingOrder, m ? m->renderQueue : 0, std::isfinite(d) ? d : 0.0f, r->creationIndex()});
+  });
   std::sort(list.begin(), list.end(), [](const Keyed& a, const Keyed& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.queue != b.queue) return a.queue < b.queue;

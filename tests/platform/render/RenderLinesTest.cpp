@@ -1,6 +1,7 @@
 // Line strips: caps, corners, colour and width along the line, translucent
 // joins, local and world space, and long closed rings.
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "RenderFixture.h"
@@ -130,6 +131,62 @@ TEST_F(LinesTest, DegenerateInputDrawsSafely) {
   l->numCapVertices = 1000000;  // counts are capped, not allocated
   l->SetPositions({{0, 0}, {1, 0}});
   EXPECT_GT(CountNot(Shot(), kBg), 0);
+}
+
+// A strip is laid out again only when its shape changes: a turn and a shift
+// move the triangles it has, and the picture is the one laid out afresh.
+TEST_F(LinesTest, AMovedStripKeepsItsLayoutAndAChangedOneIsLaidOutAgain) {
+  auto* l = Line({{-2, 0}, {0, 1}, {2, -1}}, 0.5f, kInk, 2, 4);
+  l->useWorldSpace = false;
+  Shot();
+  const int once = l->tessellations();
+  ASSERT_GE(once, 1);
+  Shot();
+  EXPECT_EQ(l->tessellations(), once) << "nothing moved";
+  l->transform()->localPosition = {3, 2, 0};
+  l->transform()->localEulerAngles = {0, 0, 37};
+  PixelImage moved = Shot();
+  EXPECT_EQ(l->tessellations(), once) << "a rigid move only moves the triangles";
+  // The same strip laid out where it now is draws (all but a stray edge pixel) the same.
+  auto* fresh = Line({{-2, 0}, {0, 1}, {2, -1}}, 0.5f, kInk, 2, 4);
+  fresh->useWorldSpace = false;
+  fresh->transform()->localPosition = {3, 2, 0};
+  fresh->transform()->localEulerAngles = {0, 0, 37};
+  l->SetEnabled(false);
+  PixelImage laid = Shot();
+  int differ = 0;
+  for (int y = 0; y < moved.height; ++y)
+    for (int x = 0; x < moved.width; ++x) differ += !Near(moved.GetPixel(x, y), laid.GetPixel(x, y));
+  EXPECT_LE(differ, 2);
+  EXPECT_GT(CountNot(moved, kBg), 100);
+  l->SetEnabled(true);
+  fresh->SetEnabled(false);
+  // Every input of the shape counts: a field set directly, a point, a scale.
+  for (auto change : std::vector<std::function<void()>>{[&] { l->numCapVertices = 0; }, [&] { l->startWidth = 0.8f; },
+                                                        [&] { l->SetColors(kBg, kInk); },
+                                                        [&] {
+                                                          l->SetPosition(1, {0, 2, 0});
+                                                        },
+                                                        [&] {
+                                                          l->transform()->localScale = {2, 1, 1};
+                                                        }}) {
+    int before = l->tessellations();
+    change();
+    Shot();
+    EXPECT_EQ(l->tessellations(), before + 1);
+  }
+  EXPECT_GT(CountNot(Shot(), kBg), 100) << "and it still draws";
+}
+
+TEST_F(LinesTest, AStripOfNoAlphaIsNeitherLaidOutNorDrawnUnlessItsShaderIsFlat) {
+  auto* l = Line({{-3, 0}, {3, 0}}, 1, {0, 0, 0, 0}, 2, 8);
+  EXPECT_EQ(CountNot(Shot(), kBg), 0);
+  EXPECT_EQ(l->tessellations(), 0);
+  // The flat shader ignores vertex colours and draws in the material's colour.
+  auto flat = std::make_shared<Material>(ShaderKind::Flat, "flat");
+  flat->SetColorMain({1, 0, 0, 1});
+  l->sharedMaterial = flat;
+  EXPECT_TRUE(Near(At(Shot(), 0, 0), {1, 0, 0, 1}));
 }
 
 TEST_F(LinesTest, PositionEditsOutOfRangeAreRefused) {
