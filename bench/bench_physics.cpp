@@ -1,12 +1,16 @@
-// The physics layer against plain Box2D on a world of falling strokes, and
-// the painter's assist search (360 directions x 50 probes, one ray each).
+// The physics layer against plain Box2D on a world of falling strokes, a pile
+// of drawn strokes in a level (physics only, 0 to 6,000 segment colliders),
+// and the painter's assist search (360 directions x 50 probes, one ray each).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 
+#include "World.h"
 #include "platform/Engine.h"
 #include "platform/Physics2D.h"
 #include "platform/physics/PhysicsScenes.h"
@@ -14,31 +18,125 @@
 namespace {
 
 using namespace ib;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+  return v[std::min(i, v.size() - 1)];
+}
+
+// A stroke as the painter leaves it once the finger lifts: a "Line" body with
+// one "Segment" box (0.1 thick) per pair of points, the mass from the length.
+// Built inactive and switched on whole, so that every box goes into the world
+// once at its final size.
+GameObject* MakeDrawnStroke(GameObject* parent, const std::vector<Vector2>& points) {
+  GameObject* line = GameObject::Create("Line", parent);
+  line->SetActive(false);
+  line->tag = "Line";
+  line->transform()->SetPosition({0, 0, 1});
+  auto* rb = line->AddComponent<Rigidbody2D>();
+  float length = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    Vector2 a = points[i - 1], b = points[i];
+    float len = Vector2::Distance(a, b);
+    GameObject* seg = GameObject::Create("Segment", line);
+    seg->tag = "Line";
+    Vector2 mid = (a + b) * 0.5f;
+    seg->transform()->SetLocalPosition({mid.x, mid.y, 0});
+    // The painter's slope angle, -90 to 90.
+    float angle = b.x == a.x ? 90.0f : std::atan((b.y - a.y) / (b.x - a.x)) * kRad2Deg;
+    seg->transform()->SetLocalEulerAngles({0, 0, angle});
+    seg->AddComponent<BoxCollider2D>()->SetSize({len, 0.1f});
+    length += len;
+  }
+  rb->SetMass(length < 0.5f ? 18.0f : 6.0f * length);
+  line->SetActive(true);
+  return line;
+}
+
+// The same world in plain Box2D: every body and fixture of the layer's world
+// made again in the same order with the same numbers, so that both step the
+// very same simulation (checked by comparing the final states bit for bit).
+std::unique_ptr<b2World> CopyWorld(b2World& src) {
+  auto dst = std::make_unique<b2World>(src.GetGravity());
+  std::vector<b2Body*> bodies;
+  for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+  std::reverse(bodies.begin(), bodies.end());  // Box2D lists the newest first
+  for (b2Body* s : bodies) {
+    b2BodyDef bd;
+    bd.type = s->GetType();
+    bd.position = s->GetPosition();
+    bd.angle = s->GetAngle();
+    bd.linearVelocity = s->GetLinearVelocity();
+    bd.angularVelocity = s->GetAngularVelocity();
+    bd.linearDamping = s->GetLinearDamping();
+    bd.angularDamping = s->GetAngularDamping();
+    bd.allowSleep = s->IsSleepingAllowed();
+    bd.awake = s->IsAwake();
+    bd.fixedRotation = s->IsFixedRotation();
+    bd.bullet = s->IsBullet();
+    bd.enabled = s->IsEnabled();
+    bd.gravityScale = s->GetGravityScale();
+    b2Body* d = dst->CreateBody(&bd);
+    std::vector<b2Fixture*> fixtures;
+    for (b2Fixture* f = s->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+    std::reverse(fixtures.begin(), fixtures.end());
+    for (b2Fixture* f : fixtures) {
+      b2FixtureDef fd;
+      fd.shape = f->GetShape();
+      fd.friction = f->GetFriction();
+      fd.restitution = f->GetRestitution();
+      fd.restitutionThreshold = f->GetRestitutionThreshold();
+      fd.density = f->GetDensity();
+      fd.isSensor = f->IsSensor();
+      fd.filter = f->GetFilterData();
+      d->CreateFixture(&fd);
+    }
+    if (bd.type == b2_dynamicBody) {
+      b2MassData md;
+      s->GetMassData(&md);
+      d->SetMassData(&md);
+    }
+  }
+  return dst;
+}
+
+// Every body's pose and velocity, bit for bit, in the world's own order.
+uint64_t WorldHash(b2World& w) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    h = (h ^ u) * 1099511628211ull;
+  };
+  for (b2Body* b = w.GetBodyList(); b; b = b->GetNext()) {
+    mix(b->GetPosition().x), mix(b->GetPosition().y), mix(b->GetAngle());
+    mix(b->GetLinearVelocity().x), mix(b->GetLinearVelocity().y), mix(b->GetAngularVelocity());
+  }
+  return h;
+}
+
+b2World& Box2DOf(Engine&) { return PhysicsWorld::Get()->impl().b2(); }
+
+// ---- the stroke world ----------------------------------------------------
 
 // 300 strokes of 40 segments (0.1 long, 0.1 thick, as the painter makes them),
 // slightly tilted, in two staggered rows above a long floor: the lower row
 // lands on the floor, the upper one across two strokes of the lower. The
-// strokes never sleep, so that both versions solve the same work every step
-// (the chained pile would fall asleep at a slightly different step in each,
-// which says nothing about the layer).
+// strokes never sleep, so that the whole world is solved every step.
 constexpr int kStrokes = 300, kSegments = 40, kSteps = 300;
 constexpr float kSegment = 0.1f;
-
-struct StrokeLayout {
-  Vector2 start;
-  float angle;
-};
-
-std::vector<StrokeLayout> Layout() {
-  std::vector<StrokeLayout> out;
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> tilt(-10, 10);
-  for (int i = 0; i < kStrokes; ++i) {
-    int row = i % 2, col = i / 2;
-    out.push_back({{-340.0f + col * 4.5f + row * 2.25f, 1.0f + row * 2.0f}, tilt(rng)});
-  }
-  return out;
-}
 
 // Hears every contact with the floor, as level pieces do.
 struct FloorListener : Component {
@@ -48,96 +146,241 @@ struct FloorListener : Component {
   void OnCollisionExit2D(const Collision2D&) override { ++exits; }
 };
 
-// The fastest run of each, for the ratio (the least disturbed by other work on the machine).
-double rawSeconds = 0;
+struct StrokeWorld {
+  std::unique_ptr<Engine> engine;
+  FloorListener* listener = nullptr;
+};
+
+StrokeWorld MakeStrokeWorld() {
+  StrokeWorld w;
+  w.engine = std::make_unique<Engine>();
+  GameObject* floor = GameObject::Create("floor");
+  floor->SetActive(false);
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider2D>()->SetSize({720, 1});
+  w.listener = floor->AddComponent<FloorListener>();
+  floor->SetActive(true);
+  GameObject* level = GameObject::Create("level");
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> tilt(-10, 10);
+  for (int i = 0; i < kStrokes; ++i) {
+    int row = i % 2, col = i / 2;
+    Vector2 start{-340.0f + col * 4.5f + row * 2.25f, 1.0f + row * 2.0f};
+    float r = tilt(rng) * kDeg2Rad;
+    std::vector<Vector2> pts;
+    for (int k = 0; k <= kSegments; ++k) pts.push_back(start + Vector2{std::cos(r), std::sin(r)} * (kSegment * k));
+    GameObject* line = MakeDrawnStroke(level, pts);
+    line->GetComponent<Rigidbody2D>()->sleepMode = RigidbodySleepMode2D::NeverSleep;
+  }
+  w.engine->Frame(0);  // starts run before the first step, as in a level
+  // What the first step would take in: the bodies' fields and masses.
+  physics::World& world = PhysicsWorld::Get()->impl();
+  world.PullTransforms(true);
+  for (Rigidbody2D* rb : FindObjectsOfType<Rigidbody2D>()) world.ResolveMass(rb);
+  return w;
+}
+
+struct StrokeRun {
+  double seconds = 0;
+  uint64_t hash = 0;
+};
+
+StrokeRun RunRaw() {
+  StrokeWorld w = MakeStrokeWorld();
+  std::unique_ptr<b2World> raw = CopyWorld(Box2DOf(*w.engine));
+  w.engine.reset();
+  auto t0 = Clock::now();
+  for (int i = 0; i < kSteps; ++i) raw->Step(0.02f, 8, 3);
+  StrokeRun r{Seconds(t0), WorldHash(*raw)};
+  return r;
+}
+
+StrokeRun RunLayer(long long* stays = nullptr) {
+  StrokeWorld w = MakeStrokeWorld();
+  auto t0 = Clock::now();
+  for (int i = 0; i < kSteps; ++i) w.engine->Frame(w.engine->fixedDeltaTime);
+  StrokeRun r{Seconds(t0), WorldHash(Box2DOf(*w.engine))};
+  if (stays) *stays = w.listener->stays;
+  return r;
+}
 
 void BM_StrokeWorld_RawBox2D(benchmark::State& state) {
-  auto layout = Layout();
-  long long contacts = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto world = std::make_unique<b2World>(b2Vec2(0, -9.81f));
-    b2BodyDef fd;
-    b2Body* floor = world->CreateBody(&fd);
-    b2PolygonShape box;
-    box.SetAsBox(360, 0.5f, b2Vec2(0, -0.5f), 0);
-    b2FixtureDef ff;
-    ff.shape = &box;
-    ff.friction = 0.4f;
-    floor->CreateFixture(&ff);
-    for (const StrokeLayout& s : layout) {
-      b2BodyDef bd;
-      bd.type = b2_dynamicBody;
-      bd.position.Set(s.start.x, s.start.y);
-      bd.allowSleep = false;
-      bd.angularDamping = 0.05f;  // Rigidbody2D's default angular drag
-      b2Body* b = world->CreateBody(&bd);
-      float r = s.angle * kDeg2Rad;
-      b2Vec2 dir(std::cos(r), std::sin(r));
-      for (int k = 0; k < kSegments; ++k) {
-        b2Vec2 mid = (kSegment * (k + 0.5f)) * dir;
-        b2PolygonShape seg;
-        seg.SetAsBox(kSegment / 2, 0.05f, mid, r);
-        b2FixtureDef sf;
-        sf.shape = &seg;
-        sf.density = 1;
-        sf.friction = 0.4f;
-        b->CreateFixture(&sf);
-      }
-      // The painter's mass for a stroke, with inertia scaled to it.
-      b2MassData md;
-      b->GetMassData(&md);
-      float m1 = 6.0f * kSegments * kSegment, cc = b2Dot(md.center, md.center);
-      md.I = (md.I - md.mass * cc) * (m1 / md.mass) + m1 * cc;
-      md.mass = m1;
-      b->SetMassData(&md);
-    }
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) world->Step(0.02f, 8, 3);
-    double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rawSeconds = rawSeconds > 0 ? std::min(rawSeconds, run) : run;
-    contacts = world->GetContactCount();
-    state.PauseTiming();
-    world.reset();
-    state.ResumeTiming();
-  }
-  state.counters["contacts"] = static_cast<double>(contacts);
+  for (auto _ : state) state.SetIterationTime(RunRaw().seconds);
 }
-BENCHMARK(BM_StrokeWorld_RawBox2D)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StrokeWorld_RawBox2D)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_StrokeWorld_Platform(benchmark::State& state) {
-  auto layout = Layout();
-  double seconds = 0;
-  long long stays = 0, pairs = 0;
+  long long stays = 0;
+  for (auto _ : state) state.SetIterationTime(RunLayer(&stays).seconds);
+  state.counters["floorStays"] = static_cast<double>(stays);
+}
+BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The layer's cost over plain Box2D stepping the same world: three pairs of
+// runs in turn (raw first, then the layer first, ...), the median of the
+// pairs' ratios, against the goal of 1.05.
+void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
+  std::vector<double> ratios, raws, layers;
+  bool same = true;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      StrokeRun raw, layer;
+      if (round % 2 == 0) {
+        raw = RunRaw();
+        layer = RunLayer();
+      } else {
+        layer = RunLayer();
+        raw = RunRaw();
+      }
+      same = same && raw.hash == layer.hash;
+      raws.push_back(raw.seconds * 1e3);
+      layers.push_back(layer.seconds * 1e3);
+      ratios.push_back(layer.seconds / raw.seconds);
+    }
+    state.SetIterationTime(Median(layers) / 1e3);
+  }
+  state.counters["rawMs"] = Median(raws);
+  state.counters["layerMs"] = Median(layers);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratioMin"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["goal"] = 1.05;
+  // 1 when both stepped the very same simulation (the ratio is then the layer's own cost).
+  state.counters["sameState"] = same ? 1 : 0;
+}
+BENCHMARK(BM_StrokeWorld_LayerOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// ---- the pile ------------------------------------------------------------
+
+// Strokes of one second of drawing (60 segments of 0.08 to 0.12) of three
+// kinds in turn: gentle lines and arcs, zigzags, and tight loops. They are
+// dropped into a walled level 11.3 wide, with the boy (a ball of 0.6 on
+// continuous detection, pushed by his run force) running into them. For each
+// size: the pile is dropped and left to settle off the clock, then three more
+// strokes land on it a second apart and every step of those three seconds is
+// timed, the frames a player sees while the pile wakes.
+constexpr int kPileSegments = 60;
+constexpr float kLevelHalfWidth = 5.65f;
+
+std::vector<Vector2> Scribble(std::mt19937& rng, Vector2 start, int kind) {
+  std::uniform_real_distribution<float> len(0.08f, 0.12f), unit(-1, 1);
+  std::vector<Vector2> pts{start};
+  float a = kind == 2 ? unit(rng) * 3.1416f : unit(rng) * 0.7f + (unit(rng) < 0 ? 3.1416f : 0.0f);
+  float spin = kind == 2 ? 0.25f * (unit(rng) < 0 ? -1 : 1) : unit(rng) * 0.03f;
+  int nextTurn = 8 + static_cast<int>(4 * (unit(rng) + 1));
+  Vector2 p = start;
+  for (int i = 0; i < kPileSegments; ++i) {
+    if (kind == 2)
+      spin = std::clamp(spin + unit(rng) * 0.05f, -0.35f, 0.35f);
+    else
+      spin = std::clamp(spin + unit(rng) * 0.01f, -0.04f, 0.04f);
+    a += spin;
+    if (kind == 1 && i == nextTurn) {
+      a += (unit(rng) < 0 ? -1 : 1) * (2.6f + 0.3f * unit(rng));
+      nextTurn += 8 + static_cast<int>(4 * (unit(rng) + 1));
+    }
+    Vector2 q = p + Vector2{std::cos(a), std::sin(a)} * len(rng);
+    if (std::fabs(q.x) > kLevelHalfWidth - 0.2f) {  // the pen turns back at the walls
+      a = 3.1416f - a;
+      q = p + Vector2{std::cos(a), std::sin(a)} * len(rng);
+    }
+    pts.push_back(q);
+    p = q;
+  }
+  return pts;
+}
+
+struct Pile {
+  std::unique_ptr<Engine> engine;
+  GameObject* level = nullptr;
+  std::mt19937 rng{7};
+  int strokes = 0;
+};
+
+GameObject* StaticBox(GameObject* parent, Vector2 pos, Vector2 size) {
+  GameObject* go = GameObject::Create("wall", parent);
+  go->transform()->SetPosition({pos.x, pos.y, 0});
+  go->AddComponent<BoxCollider2D>()->SetSize(size);
+  return go;
+}
+
+// One stroke in lane `lane` of four across the level.
+void DropStroke(Pile& p, int lane, float height) {
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  float x = -3.9f + 2.6f * static_cast<float>(lane % 4) + jitter(p.rng);
+  MakeDrawnStroke(p.level, Scribble(p.rng, {x, height}, p.strokes % 3));
+  ++p.strokes;
+}
+
+float PileTop() {
+  float top = 0;
+  for (BoxCollider2D* c : FindObjectsOfType<BoxCollider2D>())
+    if (c->gameObject()->name == "Segment") top = std::max(top, c->bounds().yMax());
+  return top;
+}
+
+Pile MakePile(int colliders) {
+  Pile p;
+  p.engine = std::make_unique<Engine>();
+  p.level = GameObject::Create("level");
+  StaticBox(p.level, {0, -0.5f}, {2 * kLevelHalfWidth + 1, 1});
+  StaticBox(p.level, {-kLevelHalfWidth - 0.5f, 20}, {1, 42});
+  StaticBox(p.level, {kLevelHalfWidth + 0.5f, 20}, {1, 42});
+  GameObject* boy = GameObject::Create("ball", p.level);
+  boy->tag = "Player";
+  boy->transform()->SetPosition({-kLevelHalfWidth + 0.7f, 0.6f, 0});
+  auto* rb = boy->AddComponent<Rigidbody2D>();
+  rb->drag = 2;
+  rb->collisionDetection = CollisionDetectionMode2D::Continuous;
+  boy->AddComponent<CircleCollider2D>()->SetRadius(0.6f);
+  boy->AddComponent<ConstantForce2D>()->force = {4.5f, 0};
+  p.engine->Frame(0);
+  // Waves of four strokes a second, from just above the pile.
+  while (p.strokes * kPileSegments < colliders) {
+    float top = PileTop();
+    for (int i = 0; i < 4 && p.strokes * kPileSegments < colliders; ++i) DropStroke(p, i, top + 2.0f + (i % 2) * 1.5f);
+    scenes::Step(*p.engine, 50);
+  }
+  scenes::Step(*p.engine, 150);
+  return p;
+}
+
+void BM_StrokePile(benchmark::State& state) {
+  const int colliders = static_cast<int>(state.range(0));
+  std::vector<double> ms;
+  double awake = 0;
+  int segs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::make_unique<Engine>();
-    GameObject* floor = scenes::MakeBox("floor", {0, -0.5f}, {720, 1});
-    auto* listener = floor->AddComponent<FloorListener>();
-    GameObject* level = GameObject::Create("level");
-    for (const StrokeLayout& s : layout) {
-      GameObject* line = scenes::MakeStroke(level, s.start, kSegments, kSegment, s.angle);
-      line->GetComponent<Rigidbody2D>()->sleepMode = RigidbodySleepMode2D::NeverSleep;
-    }
-    engine->Frame(0);  // starts run before the first step, as in a level
+    Pile p = MakePile(colliders);
     state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) engine->Frame(engine->fixedDeltaTime);
-    double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    seconds = seconds > 0 ? std::min(seconds, run) : run;
-    stays = listener->stays;
-    pairs = PhysicsWorld::Get()->touchingPairCount();
+    auto all = FindObjectsOfType<Rigidbody2D>();
+    for (int drop = 0; drop < 3; ++drop) {
+      DropStroke(p, drop + 1, PileTop() + 2.0f);
+      all = FindObjectsOfType<Rigidbody2D>();
+      for (int i = 0; i < 50; ++i) {
+        auto t0 = Clock::now();
+        p.engine->Frame(p.engine->fixedDeltaTime);
+        ms.push_back(Seconds(t0) * 1e3);
+        int n = 0;
+        for (Rigidbody2D* rb : all) n += rb->IsAwake();
+        awake += static_cast<double>(n) / static_cast<double>(all.size());
+      }
+    }
+    segs = PhysicsWorld::Get()->colliderCount();
     state.PauseTiming();
-    engine.reset();
+    p.engine.reset();
     state.ResumeTiming();
   }
-  state.counters["floorStays"] = static_cast<double>(stays);
-  state.counters["touchingPairs"] = static_cast<double>(pairs);
-  // Fastest against fastest; the target is at most 1.15.
-  if (rawSeconds > 0) state.counters["ratioToRaw"] = seconds / rawSeconds;
+  state.counters["colliders"] = segs;
+  state.counters["p50Ms"] = Median(ms);
+  state.counters["p95Ms"] = Percentile(ms, 0.95);
+  state.counters["maxMs"] = *std::max_element(ms.begin(), ms.end());
+  state.counters["awakeShare"] = awake / static_cast<double>(ms.size());
+  state.counters["goalP95Ms"] = 8;
 }
-BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StrokePile)->DenseRange(0, 6000, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- queries --------------------------------------------------------------
 
 // The painter's search for a free point near a blocked one: from `last`, 360
 // directions, 50 probes of 0.025 each, a ray from `last` to every probe (the

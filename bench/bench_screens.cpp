@@ -13,11 +13,14 @@
 #include "flow/GameController.h"
 #include "flow/LevelBodies.h"
 #include "flow/LevelRunner.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
+#include "ui/FlatArt.h"
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
+#include "ui/UiLevelBgController.h"
 
 namespace {
 
@@ -100,6 +103,26 @@ void BM_LevelWithoutViewFrame(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_LevelWithoutViewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same again without the level's backdrop and its effect: the difference
+// to the frame above is what the backgrounds cost.
+void BM_LevelWithoutViewOrBackdropFrame(benchmark::State& state) {
+  Game g;
+  GameController* c = g.Controller();
+  UiLevelBgController* bg = UiLevelBgController::Instance.get();
+  if (!c || !c->level() || !c->uimgr || !c->uimgr->gameView || !bg || !bg->LevelBg) {
+    state.SkipWithError("no level, screens or backdrop");
+    return;
+  }
+  g.DrawHint();
+  c->uimgr->gameView->gameObject()->SetActive(false);
+  bg->LevelBg->SetEnabled(false);
+  bg->OnShowOrHideBgEffect(false);
+  if (Camera* cam = Camera::main()) cam->backgroundColor = Color{0.95f, 0.95f, 0.92f, 1};
+  for (auto _ : state) g.Frame();
+  Report(state);
+}
+BENCHMARK(BM_LevelWithoutViewOrBackdropFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_WinPanelFrame(benchmark::State& state) {
   Game g;

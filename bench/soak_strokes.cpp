@@ -116,7 +116,8 @@ class Soak {
   // One stroke drawn as a finger would, one point a frame.
   void Stroke() {
     Camera* cam = Camera::main();
-    float halfH = cam ? cam->orthographicSize : 10, halfW = halfH * (cam ? cam->aspect() : 0.5f);
+    float halfH = cam ? cam->OrthographicSizeFor(Screen::width(), Screen::height()) : 10;
+    float halfW = halfH * (cam ? cam->aspect() : 0.5f);
     std::uniform_real_distribution<float> unit(0, 1);
     Vector2 from{(unit(rng_) * 2 - 1) * halfW * 0.95f, (unit(rng_) * 2 - 1) * halfH * 0.95f};
     float angle = unit(rng_) * 6.2831853f;

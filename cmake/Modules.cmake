@@ -1,5 +1,34 @@
-# ib_layer(NAME DIRS dir... LINKS target...): one shared library built from
-# src/<dir>/*.cpp of every listed folder. Its headers stay included as
+# ib_library(NAME SRCS...): the objects of one of our libraries, compiled
+# once (NAME_objects), and the shared library built from them (NAME). The
+# shared library keeps each layer's link check (--no-undefined) and is what
+# tests and tools link; the game executable links the objects of every
+# library itself (IB_OBJECT_LIBRARIES, lowest layer first), so that a run
+# loads no library of ours and binds their symbols at link time.
+function(ib_library name)
+  add_library(${name}_objects OBJECT ${ARGN})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  set_property(GLOBAL APPEND PROPERTY IB_OBJECT_LIBRARIES ${name}_objects)
+endfunction()
+
+# ib_link(NAME [PUBLIC|PRIVATE|INTERFACE] item...): target_link_libraries on
+# both forms of an ib_library; the objects link the objects of our libraries
+# named, the shared library the shared ones.
+function(ib_link name)
+  set(objects)
+  foreach(item ${ARGN})
+    if(TARGET ${item}_objects)
+      list(APPEND objects ${item}_objects)
+    else()
+      list(APPEND objects ${item})
+    endif()
+  endforeach()
+  target_link_libraries(${name} ${ARGN})
+  target_link_libraries(${name}_objects ${objects})
+endfunction()
+
+# ib_layer(NAME DIRS dir... LINKS target...): one library (ib_library) built
+# from src/<dir>/*.cpp of every listed folder. Its headers stay included as
 # "<dir>/Header.h", through an include root of links made for this layer
 # alone, so that a layer sees its own folders and what it links, nothing else.
 function(ib_layer name)
@@ -15,9 +44,10 @@ function(ib_layer name)
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND srcs ${dir_srcs})
   endforeach()
-  add_library(${name} SHARED ${srcs})
+  ib_library(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${root})
-  target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  target_include_directories(${name}_objects PUBLIC ${root})
+  ib_link(${name} PUBLIC ${arg_LINKS})
   ib_header_check(${name} ${root} DIRS ${arg_DIRS} LINKS ${arg_LINKS})
 endfunction()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots with the game's own --screenshot: chapter
 # one's first level drawn with its hint line, mid-run and after the win; the
-# title screen and level select.
+# title screen, level select and settings.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs}
@@ -26,4 +26,7 @@ printf '60 screen down 58 1078\n61 screen up 58 1078\n' >"$tmp/home.txt"
 printf '60 screen down 58 1078\n61 screen up 58 1078\n150 screen down 110 260\n151 screen up 110 260\n' >"$tmp/select.txt"
 "$game" --headless --data-dir "$tmp/c" --input "$tmp/home.txt" --frames 140 --screenshot "$out/title.png" >/dev/null 2>&1
 "$game" --headless --data-dir "$tmp/d" --input "$tmp/select.txt" --frames 240 --screenshot "$out/level-select.png" >/dev/null 2>&1
-echo "wrote $out/in-level.png, win-panel.png, title.png and level-select.png"
+# Home, then the title screen's settings button (top right).
+printf '60 screen down 58 1078\n61 screen up 58 1078\n150 screen down 582 1078\n151 screen up 582 1078\n' >"$tmp/settings.txt"
+"$game" --headless --data-dir "$tmp/e" --input "$tmp/settings.txt" --frames 240 --screenshot "$out/settings.png" >/dev/null 2>&1
+echo "wrote $out/in-level.png, win-panel.png, title.png, level-select.png and settings.png"

@@ -22,6 +22,7 @@ const char* kUsage =
     "  --frames N            stop after N frames\n"
     "  --input SCRIPT        feed touches from a script (headless)\n"
     "  --screenshot FILE     write the last frame as a PNG\n"
+    "  --resolution WxH      the game screen in pixels (default 640x1136; 64 to 4096 each)\n"
     "  --data-dir DIR        keep player data in DIR\n"
     "  --scene PREFAB        run this prefab as the scene\n"
     "  --play CHAP LEVEL     enter a level directly\n"
@@ -36,6 +37,7 @@ struct Options {
   int playChapter = -1, playLevel = -1;
   bool solve = false;
   std::vector<std::string> sets;
+  int width = 640, height = 1136;
 };
 
 bool ParseInt(const char* s, int& out) {
@@ -43,6 +45,18 @@ bool ParseInt(const char* s, int& out) {
   long v = std::strtol(s, &end, 10);
   if (!*s || *end || v < 0 || v > 100000000) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+// "WxH" with both sides in pixels; the window and the off-screen surface use it alike.
+bool ParseResolution(const std::string& s, int& w, int& h) {
+  size_t x = s.find('x');
+  if (x == std::string::npos || s.find_first_not_of("0123456789x") != std::string::npos || x == 0 || x + 1 >= s.size())
+    return false;
+  int pw = 0, ph = 0;
+  if (!ParseInt(s.substr(0, x).c_str(), pw) || !ParseInt(s.substr(x + 1).c_str(), ph)) return false;
+  if (pw < 64 || ph < 64 || pw > 4096 || ph > 4096) return false;
+  w = pw, h = ph;
   return true;
 }
 
@@ -81,6 +95,13 @@ int Parse(int argc, char** argv, Options& o) {
       if (a == "--data-dir") o.dataDir = v;
       if (a == "--scene") o.scene = v;
       if (a == "--set") o.sets.push_back(v);
+    } else if (a == "--resolution") {
+      if (!need(1)) return 2;
+      if (!ParseResolution(argv[++i], o.width, o.height)) {
+        std::fprintf(stderr, "inkbridge: --resolution needs WIDTHxHEIGHT in pixels, 64 to 4096 each (got '%s')\n%s",
+                     argv[i], kUsage);
+        return 2;
+      }
     } else if (a == "--play") {
       if (!need(2)) return 2;
       if (!ParseInt(argv[i + 1], o.playChapter) || !ParseInt(argv[i + 2], o.playLevel)) {
@@ -109,7 +130,7 @@ int main(int argc, char** argv) {
 
   ib::Engine engine;
   // A window unless asked otherwise: headless without a display, an error where one is set but unusable.
-  if (!ib::Display::Open(o.headless)) {
+  if (!ib::Display::Open(o.headless, o.width, o.height)) {
     if (!o.headless) std::fprintf(stderr, "inkbridge: the game needs a window here; --headless runs it without one\n");
     return 1;
   }

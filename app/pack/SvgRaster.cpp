@@ -1,8 +1,5 @@
 #include "SvgRaster.h"
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+
+#include "platform/ImageIO.h"
+#include "platform/SvgImage.h"
 
 namespace ib::pack {
 namespace {
@@ -27,47 +27,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 std::optional<std::string> RasteriseSvg(const std::string& svg, double scale, std::string* error) {
-  GError* gerr = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), static_cast<gsize>(svg.size()), &gerr);
-  if (!handle) {
-    *error = gerr ? gerr->message : "not an SVG document";
-    if (gerr) g_error_free(gerr);
+  auto image = render::RasteriseSvg(svg, scale, error);
+  if (!image) return std::nullopt;
+  std::string png = EncodePng(*image);
+  if (png.empty()) {
+    *error = "cannot encode the PNG";
     return std::nullopt;
   }
-  gdouble w = 0, h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) {
-    g_object_unref(handle);
-    *error = "the SVG has no width and height";
-    return std::nullopt;
-  }
-  int pw = static_cast<int>(std::lround(w * scale)), ph = static_cast<int>(std::lround(h * scale));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-  cairo_t* cr = cairo_create(surface);
-  RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
-  bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &gerr);
-  cairo_destroy(cr);
-  g_object_unref(handle);
-  std::optional<std::string> png;
-  if (!drawn) {
-    *error = gerr ? gerr->message : "cannot draw the SVG";
-    if (gerr) g_error_free(gerr);
-  } else {
-    std::string bytes;
-    if (cairo_surface_write_to_png_stream(surface, AppendPng, &bytes) == CAIRO_STATUS_SUCCESS)
-      png = std::move(bytes);
-    else
-      *error = "cannot encode the PNG";
-  }
-  cairo_surface_destroy(surface);
   return png;
 }
 

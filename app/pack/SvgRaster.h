@@ -1,19 +1,21 @@
 #pragma once
 // Vector art (".svg") becomes the sprites the game loads: each SVG is
 // rasterised to a PNG of the same name, drawn at kSvgScale pixels per SVG
-// unit, with a sprite side file that keeps its size in SVG units. The game
-// draws SVG read from the source folder by the same rules (platform
-// render/SvgImage.h); the two must agree.
+// unit, with a sprite side file that keeps its size in SVG units. The drawing
+// is the game's own (platform/SvgImage.h), which draws SVG read from the
+// source folder.
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/SvgImage.h"
+
 namespace ib::pack {
 
 /// Pixels per SVG unit; the sprite's pixelsPerUnit is 100 times this, so
 /// that one SVG unit stays one canvas unit on screen.
-constexpr double kSvgScale = 2.0;
+constexpr double kSvgScale = render::kSvgScale;
 
 /// PNG bytes of an SVG document drawn at `scale`; nullopt with `error` set
 /// when it does not parse or has no size.

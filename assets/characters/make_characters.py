@@ -516,6 +516,22 @@ def boy_clips(base):
             ("pose/legB", "localEulerAngles.z"): [[0, 0], [0.35, -22], [0.7, 0]],
             ("pose/head", "localEulerAngles.z"): loop_keys(0.7, [0, 6]),
         })
+        # The title screen's cheer: a crouch, a big jump with both arms up and waving, a squash on landing.
+        c["happy2" + side] = mk("happy2", 0.9, True, {
+            ("pose", "localPosition.y"): [[0, 0], [0.14, 0], [0.42, 0.5], [0.7, 0], [0.9, 0]],
+            ("pose", "localScale.y"): [[0, 1.0], [0.12, 0.84], [0.22, 1.08], [0.42, 1.0], [0.7, 0.86], [0.8, 1.02],
+                                       [0.9, 1.0]],
+            ("pose", "localScale.x"): [[0, 1.0], [0.12, 1.12], [0.22, 0.95], [0.42, 1.0], [0.7, 1.1], [0.8, 0.99],
+                                       [0.9, 1.0]],
+            ("pose/armF", "localEulerAngles.z"): [[0, 150], [0.12, 110], [0.3, 172], [0.45, 158], [0.6, 172],
+                                                   [0.9, 150]],
+            ("pose/armB", "localEulerAngles.z"): [[0, -150], [0.12, -110], [0.3, -172], [0.45, -158], [0.6, -172],
+                                                   [0.9, -150]],
+            ("pose/legF", "localEulerAngles.z"): [[0, 0], [0.12, 18], [0.42, 34], [0.7, 0], [0.9, 0]],
+            ("pose/legB", "localEulerAngles.z"): [[0, 0], [0.12, -18], [0.42, -30], [0.7, 0], [0.9, 0]],
+            ("pose/head", "localEulerAngles.z"): [[0, 0], [0.42, 9], [0.7, 0], [0.9, 0]],
+            ("pose/head", "localPosition.y"): [[0, 0], [0.12, -0.04], [0.3, 0.02], [0.7, -0.03], [0.9, 0]],
+        })
         c["cry" + side] = mk("cry", 0.8, True, {
             ("pose", "localScale.y"): loop_keys(0.8, [1.0, 0.96, 1.0, 0.97]),
             ("pose", "localEulerAngles.z"): [[0, 4]],
@@ -562,12 +578,17 @@ def boy_controller(c):
             {"name": f"Drop.DropEnd{s}", "blend": {"parameter": "Dropdown", "children": [
                 {"threshold": 0, "clip": c["landSoft" + s]}, {"threshold": 1, "clip": c["landHard" + s]}]}},
             {"name": f"Happy{s}", "clip": c["happy" + s]},
+            {"name": f"Happy2{s}", "clip": c["happy2" + s]},
             {"name": f"Cry{s}", "clip": c["cry" + s]},
         ]
     states += [{"name": "FlyLeft", "clip": c["flyLeft"]}, {"name": "FlyRight", "clip": c["flyRight"]}]
+    # "Happy2" cheers towards the way he runs, as "Run" picks its side.
+    states += [{"name": "Happy2"}]
     transitions = [
         {"from": "Run", "to": "RunLeft", "conditions": [{"parameter": "Foward", "op": "<", "value": 0}]},
         {"from": "Run", "to": "RunRight", "conditions": [{"parameter": "Foward", "op": ">", "value": 0}]},
+        {"from": "Happy2", "to": "Happy2Left", "conditions": [{"parameter": "Foward", "op": "<", "value": 0}]},
+        {"from": "Happy2", "to": "Happy2Right", "conditions": [{"parameter": "Foward", "op": ">", "value": 0}]},
         {"from": "RunLeft", "to": "Parkour.Parkour002",
          "conditions": [{"parameter": "Foward", "op": ">", "value": 0}]},
         {"from": "RunRight", "to": "Parkour.RunFwdLoop180right_nan",
@@ -648,6 +669,22 @@ def girl_clips(base):
         ("pose/legB", "localEulerAngles.z"): [[0, 0], [0.35, 20], [0.7, 0]],
         ("pose/head", "localEulerAngles.z"): loop_keys(0.7, [0, -6]),
     })
+    # The title screen's cheer: a crouch, a jump with both arms up and waving, a squash on landing.
+    c["Happy2"] = mk("happy2", 0.8, True, {
+        ("pose", "localPosition.y"): [[0, 0], [0.12, 0], [0.38, 0.42], [0.62, 0], [0.8, 0]],
+        ("pose", "localScale.y"): [[0, 1.0], [0.1, 0.86], [0.2, 1.07], [0.38, 1.0], [0.62, 0.88], [0.72, 1.02],
+                                   [0.8, 1.0]],
+        ("pose", "localScale.x"): [[0, 1.0], [0.1, 1.1], [0.2, 0.96], [0.38, 1.0], [0.62, 1.08], [0.72, 0.99],
+                                   [0.8, 1.0]],
+        ("pose/armF", "localEulerAngles.z"): [[0, -148], [0.1, -115], [0.26, -170], [0.42, -156], [0.56, -170],
+                                               [0.8, -148]],
+        ("pose/armB", "localEulerAngles.z"): [[0, 148], [0.1, 115], [0.26, 170], [0.42, 156], [0.56, 170],
+                                               [0.8, 148]],
+        ("pose/legF", "localEulerAngles.z"): [[0, 0], [0.1, -14], [0.38, 30], [0.62, 0], [0.8, 0]],
+        ("pose/legB", "localEulerAngles.z"): [[0, 0], [0.1, 14], [0.38, 40], [0.62, 0], [0.8, 0]],
+        ("pose/head", "localEulerAngles.z"): [[0, 0], [0.38, -8], [0.62, 0], [0.8, 0]],
+        ("pose/head", "localPosition.y"): [[0, 0], [0.1, -0.035], [0.26, 0.02], [0.62, -0.03], [0.8, 0]],
+    })
     c["Cry"] = mk("cry", 0.8, True, {
         ("pose", "localScale.y"): loop_keys(0.8, [1.0, 0.96, 1.0, 0.97]),
         ("pose/armF", "localEulerAngles.z"): loop_keys(0.8, [-140, -132, -140, -134]),
@@ -659,7 +696,7 @@ def girl_clips(base):
 
 
 def girl_controller(c):
-    states = [{"name": n, "clip": c[n]} for n in ("Idle", "Shake", "Tanzuo", "Drop", "Happy", "Cry")]
+    states = [{"name": n, "clip": c[n]} for n in ("Idle", "Shake", "Tanzuo", "Drop", "Happy", "Cry", "Happy2")]
     transitions = [{"from": "Any", "to": n, "conditions": [{"parameter": n}]} for n in ("Idle", "Shake", "Tanzuo")]
     ctrl = {"parameters": [{"name": n, "type": "trigger"} for n in ("Idle", "Shake", "Tanzuo")],
             "layers": [{"name": "Base Layer", "default": "Idle", "states": states, "transitions": transitions}]}

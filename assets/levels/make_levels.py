@@ -40,6 +40,11 @@ GIRL_PREFAB = "characters/girl_default.prefab"
 MESHES = {}
 
 
+def canvas(order):
+    # Scaled to keep the whole 640 x 1136 layout in view on any aspect.
+    return {"type": "Canvas", "sortingOrder": order, "screenMatchMode": "Expand"}
+
+
 def r(v):
     return round(v, 4)
 
@@ -1272,7 +1277,7 @@ def story5(name="story5", chap=0, top=-2.0, grounds=None, picture=None, gift_to=
               "sortingOrder": 24}]}]},
         {"name": "hearts", "active": False, "children": heart_kids},
         {"name": "end", "components": [{"type": "TimeLineEvent"}]},
-        {"name": "ui", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+        {"name": "ui", "components": [canvas(5)], "children": [
             ui_button("tap", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, [1, 1, 1, 0]),
             ui_button("skip", {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
                                "anchoredPosition": [-28, -28], "sizeDelta": [160, 70]},
@@ -1378,7 +1383,7 @@ def guide(tips, begin, pause=False, region=None, delay=0.0):
     """The guide object with its tips, and for a region guide the trigger area (x0, y0, x1, y1) that the
     boy starts it in."""
     g = {"name": "guide", "components": [
-        {"type": "Canvas", "sortingOrder": 6},
+        canvas(6),
         {"type": "GuideItem", "isLevelBeginTrigger": begin, "guidePause": pause, "bFirst": True,
          "delayGuideTime": delay, "tipsShowTime": 0.3, "TipsCanvasGroup": ["guide/" + t["name"] for t in tips]}],
          "children": tips}

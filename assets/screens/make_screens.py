@@ -41,6 +41,11 @@ def obj(name, r=None, comps=None, children=None, active=True):
     return o
 
 
+def canvas(order):
+    # Scaled to keep the whole 640 x 1136 layout in view on any aspect.
+    return {"type": "Canvas", "sortingOrder": order, "screenMatchMode": "Expand"}
+
+
 def image(color=WHITE, raycast=True, sprite=None, sliced=False):
     c = {"type": "Image", "color": color}
     if sprite:
@@ -155,6 +160,8 @@ def game_view():
     hud = [
         round_button("btnHome", "HUD/btnHome", rect(58, -58, 84, 84, 0, 1), "home"),
         round_button("btnRetry1", "HUD/btnRetry1", rect(150, -58, 84, 84, 0, 1), "retry"),
+        # A card under the level's name keeps it readable on every theme's picture.
+        obj("levelNameCard", rect(-18, -50, 196, 54, 0.5, 1), [image(WHITE, False, "ui/panel", True)]),
         label("txtLevelName1", "Level 1", 34, INK, rect(-18, -50, 200, 44, 0.5, 1), display=True),
         # Ink bar: track, fill from the left, threshold ticks at the ends of the two markers.
         obj("inkBar", rect(-30, -114, 280, 30, 0.5, 1), None, [
@@ -228,6 +235,9 @@ def game_view():
         wide_button("btnOK", "winview/panel/btnOK", rect(85, -238, 200, 96), "Next", 36, x=-18,
                     children=[icon("play", "play", rect(56, 2, 44, 44))]),
     ])
+    # The win panel stands on the theme's screen picture instead of the dimmed level.
+    win["components"][0]["color"] = "#00000000"
+    win["children"].insert(0, bg_picture())
     offer = overlay("winviewAD", 540, 580, [
         label("title", "Get all three stars!", 34, INK, rect(0, -64, 480, 48, 0.5, 1), display=True),
         obj("slots", rect(0, 76, 420, 150), None, [
@@ -261,7 +271,7 @@ def game_view():
     ])
 
     return obj("UIGameView", FILL, [
-        {"type": "Canvas", "sortingOrder": 10},
+        canvas(10),
         {"type": "UIGameView",
          "txtLevelName1": "HUD/txtLevelName1", "txtMoneyCount": "HUD/coins/txtMoneyCount",
          "txtFlowerCount": "HUD/txtFlowerCount", "btnRetry1": "HUD/btnRetry1", "btnHome": "HUD/btnHome",
@@ -295,7 +305,7 @@ def game_view():
 
 def black():
     return obj("UIBlack", FILL, [
-        {"type": "Canvas", "sortingOrder": 100},
+        canvas(100),
         image("#1B1F2A"),
         {"type": "Animator", "controller": "screens/anims/black.controller", "updateMode": "UnscaledTime"},
         {"type": "UIBlack"},
@@ -303,7 +313,7 @@ def black():
 
 
 def push():
-    return obj("UIPush", FILL, [{"type": "Canvas", "sortingOrder": 20},
+    return obj("UIPush", FILL, [canvas(20),
                                 {"type": "UIPush", "CloseCate": "panel/CloseCate", "Buy": "panel/Buy"}], [
         obj("panel", rect(0, 0, 480, 360), [image(WHITE, True, "ui/panel", True)], [
             wide_button("Buy", "panel/Buy", rect(0, -60, 260, 84), "Get"),
@@ -363,12 +373,12 @@ def adjust_view():
          "text": "Canvas/bottom/text"},
     ], [
         world,
-        obj("Canvas", FILL, [{"type": "Canvas", "sortingOrder": 12}], [top, bottom]),
+        obj("Canvas", FILL, [canvas(12)], [top, bottom]),
     ], active=False)
 
 
 def evaluation():
-    return obj("UIEvaluation", FILL, [{"type": "Canvas", "sortingOrder": 30}, image(DIM),
+    return obj("UIEvaluation", FILL, [canvas(30), image(DIM),
                                       {"type": "UIEvaluation", "evaluationBtn": "panel/evaluationBtn",
                                        "cancelBtn": "panel/cancelBtn"}], [
         obj("panel", rect(0, 0, 520, 460), [image(WHITE, True, "ui/panel", True)], [
@@ -390,7 +400,7 @@ def charge_view():
     coins = [icon("fly%d" % i, "coin", rect(-60 + 30 * (i % 5), -80 - 26 * (i // 5), 56, 56), active=False)
              for i in range(10)]
     return obj("UIChargeView", FILL, [
-        {"type": "Canvas", "sortingOrder": 25}, image("#F4EFE6"),
+        canvas(25), image("#F4EFE6"),
         {"type": "UIChargeView", "BtnReturn": "BtnReturn", "BtnAds": "panel/BtnAds", "AdsCoin": "panel/BtnAds/AdsCoin",
          "Money": "Money", "Idea": "Money/Idea", "Coin": "Money/Coin",
          "AnimatorIcons": ["panel/coins/fly%d" % i for i in range(10)], "AnimatorTarget": "Money/CoinIcon",
@@ -415,28 +425,37 @@ def charge_view():
 
 
 SKY = "#CFE8F3"
+
+
+def bg_picture():
+    # The theme's screen picture (the level background controller sets it).
+    return obj("bg", FILL, [{"type": "FlatPicture", "art": "ui/bg/meadow_0", "raycastTarget": False}])
 GREEN = "#8CCB5E"
 
 
 def start_item():
-    # One level tile: the level's picture, its number, stars, lock and badges.
+    # One level tile: the level's picture with its number in a corner, the stars below, lock and badges.
     at = "templates/item"
     return obj("item", rect(0, 0, 184, 224), [image(WHITE, True, "ui/panel", True), pressable(at),
                                               {"type": "StartItem", "star1": at + "/stars/1", "star2": at + "/stars/2",
                                                "star3": at + "/stars/3", "lockobj": at + "/lock",
                                                "complete": at + "/complete", "bg": at + "/pic", "BtnSelect": at,
-                                               "levelNo": at + "/levelNo", "UnLockObj": at + "/badge",
-                                               "UnLockLevel": at + "/badge/t"}], [
-        obj("pic", rect(0, 24, 156, 140), [image(SKY, False, "ui/bar_bg", True)]),
-        label("levelNo", "1", 34, INK, rect(0, -62, 160, 40), display=True),
-        obj("stars", rect(0, -92, 150, 34), None, [
-            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 4, 38, 38), True),
+                                               "levelNo": at + "/number/levelNo", "UnLockObj": at + "/badge",
+                                               "UnLockLevel": at + "/badge/t",
+                                               "chapterPictures": ["ui/bg/tile_chapter%d" % c for c in range(3)]}], [
+        # The saved win picture or the chapter's own; the frame's corners round it off.
+        obj("pic", rect(0, 20, 156, 156), [image(WHITE, False, "ui/bg/tile_chapter0")],
+            [obj("frame", FILL, [image(WHITE, False, "ui/bg/tile_frame", True)])]),
+        obj("number", rect(-54, 76, 60, 46), [image(WHITE, False, "ui/panel", True)],
+            [label("levelNo", "1", 28, INK, rect(0, 2, 60, 40), display=True)]),
+        obj("stars", rect(0, -86, 150, 34), None, [
+            star("g0", rect(-42, 0, 34, 34), True), star("g1", rect(0, 2, 38, 38), True),
             star("g2", rect(42, 0, 34, 34), True),
-            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 4, 38, 38)), star("3", rect(42, 0, 34, 34))]),
+            star("1", rect(-42, 0, 34, 34)), star("2", rect(0, 2, 38, 38)), star("3", rect(42, 0, 34, 34))]),
         obj("complete", rect(-14, -14, 44, 44, 1, 1), [image(GREEN, False, "ui/button_round")],
             [label("t", "✔", 24, WHITE, display=True)], active=False),
         obj("lock", FILL, [image("#3A3F4B70", False, "ui/panel", True)],
-            [icon("icon", "lock", rect(0, 16, 72, 72))], active=False),
+            [icon("icon", "lock", rect(0, 20, 72, 72))], active=False),
         obj("badge", rect(0, -40, 150, 36), [image(GOLD, False, "ui/bar_bg", True)],
             [label("t", "Level 1", 20, WHITE, display=True)], active=False),
     ], active=False)
@@ -468,33 +487,72 @@ def start_view():
             label("txtChapStar", "0/0", 30, INK, rect(20, 2, 130, 44), display=True)]),
         round_button("btnNext", "bottom/btnNext", rect(200, 80, 96, 96), glyph="▶"),
     ])
-    # The strip of pages, between the top bar and the chapter bar.
-    strip = obj("frame", {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -10],
-                          "sizeDelta": [0, -310]}, None, [
+    # The strip of pages, between the top bar and the chapter bar; one page wide and clipped to it, so a
+    # screen wider than the layout does not show the neighbouring pages.
+    strip = obj("frame", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 1], "anchoredPosition": [0, -10],
+                          "sizeDelta": [640, -310]}, [{"type": "RectMask2D"}], [
         obj("strip", {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [640, 0]})])
     return obj("UIStartView", FILL, [
-        {"type": "Canvas", "sortingOrder": 4}, image("#F4EFE6"),
+        canvas(4), image("#F4EFE6"),
         {"type": "UIStartView", "capterview": "templates/page", "itemcopy": "templates/item", "bg": "frame/strip",
          "txtTotalStar": "top/total/txtTotalStar", "txtChapStar": "bottom/chap/txtChapStar",
          "txtChapName": "top/txtChapName", "btnPrev": "bottom/btnPrev", "btnNext": "bottom/btnNext",
          "btnReturn": "top/btnReturn"},
-    ], [strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+    ], [bg_picture(), strip, top, bottom, obj("templates", FILL, None, [page, start_item()])])
+
+
+def theme_badge():
+    # The theme's badge over the title and the effect around it (set by the level background controller).
+    return [obj("LogoIcon", rect(0, -92, 96, 96, 0.5, 1), [image(WHITE, False, "ui/bg/logo_meadow")]),
+            obj("LogoEffectRoot", rect(0, -92, 96, 96, 0.5, 1))]
+
+
+def logo_world():
+    """The little scene behind the title screen's buttons. It lives in the world, far from the
+    levels, and its camera's picture is drawn by the screen's "view"; the characters stand in the
+    skins in use on a small piece of ground (title/island) and meet on it."""
+    def world(name, pos=(0, 0, 0), comps=None, children=None, scale=None):
+        o = {"name": name}
+        if any(pos):
+            o["position"] = list(pos)
+        if scale:
+            o["scale"] = list(scale)
+        if comps:
+            o["components"] = comps
+        if children:
+            o["children"] = children
+        return o
+    return world("world", (1000, 0, 0), children=[
+        # Drawn only into the view (the component stays off, so it is never the main camera).
+        world("camera", (0, 0.95, -10), [{"type": "Camera", "enabled": False, "orthographicSize": 1.8,
+                                           "backgroundColor": "#00000000"}]),
+        # The grass's top edge is the sprite's pivot and the collider's top.
+        world("island", comps=[{"type": "SpriteRenderer", "sprite": "title/island"},
+                               {"type": "BoxCollider2D", "size": [5.8, 0.4], "offset": [0, -0.2]}]),
+        # Where the two stand: body centres 0.6 (his circle) and 0.7 (her box) above the grass.
+        # She is drawn facing +x and the scene mirrors her again, so she looks towards him. The
+        # anchors come before the scene object, so that they are active when it builds in them.
+        world("Boy", (-2.4, 0.6, 0)),
+        world("Girl", (1.9, 0.7, 0), scale=(-1, 1, 1)),
+        world("LogoAnim", comps=[
+            {"type": "LogoAnim", "Boy": "world/Boy", "Girl": "world/Girl",
+             "DefaultBoy": "characters/boy_default", "DefaultGirl": "characters/girl_default"}]),
+    ])
 
 
 def logo():
-    # Two cliffs and the ink line that joins them.
     hills = [
-        obj("ground", rect(0, 0, 640, 300, 0.5, 0, 0.5, 0), [image("#B7DB85", False)]),
-        obj("cliffLeft", rect(-250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
-        obj("cliffRight", rect(250, 300, 240, 360, 0.5, 0), [image(GREEN, False, "ui/bar_bg", True)]),
-        obj("bridge", rect(0, 474, 300, 12, 0.5, 0), [image(INK, False, "ui/bar_fill", True)]),
-        label("boy", "☺", 64, INK, rect(-200, 520, 70, 70, 0.5, 0), display=True),
-        label("girl", "☻", 64, PINK, rect(200, 520, 70, 70, 0.5, 0), display=True),
+        # The ground spans the screen, so a screen wider than the layout shows more of it rather than its end.
+        obj("ground", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "anchoredPosition": [0, 0],
+                       "sizeDelta": [0, 300]}, [image("#B7DB85", False)]),
+        # What the scene's camera sees: 3.6 world units tall, the grass 0.85 above the bottom.
+        obj("view", rect(0, 300, 640, 340, 0.5, 0, 0.5, 0),
+            [{"type": "LogoView", "sceneCamera": "world/camera"}]),
     ]
     buttons = [
         label("title", "Inkbridge", 92, INK, rect(0, -210, 600, 120, 0.5, 1), display=True),
         label("subtitle", "Draw a line. Bring them together.", 26, INK_SOFT, rect(0, -290, 600, 40, 0.5, 1)),
-        wide_button("btnStart", "buttons/btnStart", rect(0, 660, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
+        wide_button("btnStart", "buttons/btnStart", rect(0, 706, 400, 116, 0.5, 0), "Level 1", 44, x=-26,
                     children=[icon("play", "play", rect(130, 3, 60, 60))]),
         round_button("btnLevel", "buttons/btnLevel", rect(-210, 260, 104, 104, 0.5, 0), glyph="▦", active=True,
                      children=[label("caption", "Levels", 22, INK, rect(0, -72, 140, 30))]),
@@ -516,12 +574,14 @@ def logo():
             label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
     ]
     return obj("UILogo", FILL, [
-        {"type": "Canvas", "sortingOrder": 6}, image(SKY),
+        canvas(6), image(SKY),
         {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
          "btnLevel": "buttons/btnLevel", "btnShop": "buttons/btnShop", "btnCharge": "buttons/btnCharge",
          "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
-         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge"},
-    ], [obj("scene", FILL, None, hills), obj("buttons", FILL, None, buttons)], active=False)
+         "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge",
+         "logoAnim": "world/LogoAnim"},
+    ], [bg_picture(), obj("scene", FILL, None, hills + theme_badge()), obj("buttons", FILL, None, buttons),
+        logo_world()], active=False)
 
 
 def name_setting():
@@ -547,7 +607,7 @@ def name_setting():
         quiet_button("cancelBtn", "editPanel/panel/cancelBtn", rect(0, -192, 220, 58), "Cancel"),
     ])
     return obj("UINameSetting", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UINameSetting", "returnBtn": "returnBtn", "editNameBtn": "card/editNameBtn",
          "randomNameBtn": "editPanel/panel/randomNameBtn", "cancelBtn": "editPanel/panel/cancelBtn",
          "okBtn": "editPanel/panel/okBtn", "nameText": "card/nameText", "errorText": "editPanel/panel/errorText",
@@ -620,7 +680,7 @@ def rank_view():
         ]
 
     return obj("UIRankView", FILL, [
-        {"type": "Canvas", "sortingOrder": 30}, image("#F4EFE6"),
+        canvas(30), image("#F4EFE6"),
         {"type": "UIRankView", "returnBtn": "returnBtn", "levelTabBtn": "levelTabBtn", "scoreTabBtn": "scoreTabBtn",
          "levelTabOn": "levelTabBtn/on", "scoreTabOn": "scoreTabBtn/on", "levelList": "levelList",
          "scoreList": "scoreList", "levelContent": "levelList/viewport/content",
@@ -634,11 +694,47 @@ def rank_view():
     ] + page("level", "No ranking yet") + page("score", "No ranking yet"), active=False)
 
 
+def setting():
+    """Settings: a row per switch or screen on a panel; each row is its button."""
+    def row(name, y, caption, sprites, switch=None):
+        P = "panel/" + name
+        disc = obj("disc", rect(62, 0, 88, 88, 0, 0.5), [image(WHITE, False, "ui/button_round")],
+                   [icon(n, s, rect(0, 2, 58, 58)) for n, s in sprites])
+        right = (obj("pill", rect(-74, 0, 112, 58, 1, 0.5), [image("#A9B4C6", False, "ui/button", True)],
+                     [label(switch, "ON", 28, WHITE, rect(0, 3, 112, 58), display=True)]) if switch
+                 else label("more", "›", 54, INK_SOFT, rect(-44, 4, 40, 70, 1, 0.5), display=True))
+        return obj(name, rect(0, y, 500, 112), [image(LIGHT, True, "ui/bar_bg", True), pressable(P)], [
+            disc, label("caption", caption, 32, INK, rect(126, 0, 250, 50, 0, 0.5, 0, 0.5), "MiddleLeft",
+                        display=True), right])
+    rows = [
+        row("soundBtn", 260, "Sound", [("sound_on", "sound_on"), ("sound_off", "sound_off")], "sound_switch"),
+        row("shockBtn", 130, "Vibration", [("shock_on", "vibration"), ("shock_off", "vibration_off")],
+            "shock_switch"),
+        row("adjustmentBtn", 0, "Touch calibration", [("icon", "calibrate")]),
+        row("nicknameBtn", -130, "Nickname", [("icon", "nickname")]),
+        row("evaluationBtn", -260, "Rate the game", [("icon", "rate")]),
+    ]
+    return obj("UISetting", FILL, [
+        canvas(30), image("#F4EFE6"),
+        {"type": "UISetting", "BtnReturn": "BtnReturn", "soundBtn": "panel/soundBtn", "shockBtn": "panel/shockBtn",
+         "adjustmentBtn": "panel/adjustmentBtn", "evaluationBtn": "panel/evaluationBtn",
+         "nicknameBtn": "panel/nicknameBtn", "sound_on": "panel/soundBtn/disc/sound_on",
+         "sound_off": "panel/soundBtn/disc/sound_off", "shock_on": "panel/shockBtn/disc/shock_on",
+         "shock_off": "panel/shockBtn/disc/shock_off", "sound_switch": "panel/soundBtn/pill/sound_switch",
+         "shock_switch": "panel/shockBtn/pill/shock_switch"},
+    ], [
+        round_button("BtnReturn", "BtnReturn", rect(58, -58, 84, 84, 0, 1), "home"),
+        label("title", "Settings", 40, INK, rect(0, -58, 400, 56, 0.5, 1), display=True),
+        obj("panel", rect(0, -40, 560, 720), [image(WHITE, False, "ui/panel", True)], rows),
+    ], active=False)
+
+
 def ui_root():
     return obj("UI", None, [{"type": "UIMgr", "gameView": "UIGameView", "black": "UIBlack", "push": "UIPush",
                              "adjustView": "UIAdjustView", "evaluation": "UIEvaluation",
                              "chargeView": "UIChargeView", "startView": "UIStartView", "logo": "UILogo",
-                             "nameSettingView": "UINameSetting", "rankView": "UIRankView"}], [
+                             "nameSettingView": "UINameSetting", "rankView": "UIRankView",
+                             "settingView": "UISetting"}], [
         {"prefab": "screens/UIStartView.prefab", "name": "UIStartView"},
         {"prefab": "screens/UILogo.prefab", "name": "UILogo"},
         {"prefab": "screens/UIGameView.prefab", "name": "UIGameView"},
@@ -648,6 +744,7 @@ def ui_root():
         {"prefab": "screens/UIAdjustView.prefab", "name": "UIAdjustView"},
         {"prefab": "screens/UINameSetting.prefab", "name": "UINameSetting"},
         {"prefab": "screens/UIRankView.prefab", "name": "UIRankView"},
+        {"prefab": "screens/UISetting.prefab", "name": "UISetting"},
         {"prefab": "screens/UIBlack.prefab", "name": "UIBlack"},
     ])
 
@@ -680,4 +777,5 @@ if __name__ == "__main__":
     write("UILogo.prefab", logo())
     write("UINameSetting.prefab", name_setting())
     write("UIRankView.prefab", rank_view())
+    write("UISetting.prefab", setting())
     write("UI.prefab", ui_root())

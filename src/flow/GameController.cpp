@@ -81,10 +81,6 @@ void GameController::SetCurrStar(int star) {
 
 void GameController::Awake() {
   Engine::Current()->targetFrameRate = TargetFrameRate;
-  AdmobManager::checkAdSwitch = [] {
-    GameController* c = Instance.get();
-    return !c || c->CheckFunSwitch(EFunctionSwitch::eAd);
-  };
   GameLevelMgr = std::make_unique<ib::GameLevelMgr>();
   Instance = this;
   // Level loads run on the controller and end with it.

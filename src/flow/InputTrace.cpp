@@ -33,6 +33,8 @@ void InputTrace::OnAfterInput() {
     if (Input::GetMouseButtonDown(b)) Log::Info("input: mouse ", b, " down at (", m.x, ", ", m.y, ")");
     if (Input::GetMouseButtonUp(b)) Log::Info("input: mouse ", b, " up at (", m.x, ", ", m.y, ")");
   }
+  if (Vector2 w = Input::mouseScrollDelta(); w != Vector2{})
+    Log::Info("input: wheel (", w.x, ", ", w.y, ") at (", m.x, ", ", m.y, ")");
 }
 
 }  // namespace ib

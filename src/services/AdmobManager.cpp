@@ -2,10 +2,12 @@
 
 #include "data/DataMgr.h"
 #include "data/TimerUtility.h"
+#include "flow/GameController.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
 #include "services/GameLog.h"
+#include "ui/UIMgr.h"
 
 namespace ib {
 
@@ -110,7 +112,9 @@ ads::AdRequest AdmobManager::CreateAdRequest() const {
 
 void AdmobManager::ShowBannerAd(bool flag) {
   if (!bannerView) return;
-  if (flag && (!checkAdSwitch || checkAdSwitch())) {
+  // Without a controller the remote switch keeps its default: on.
+  GameController* controller = GameController::Instance.get();
+  if (flag && (!controller || controller->CheckFunSwitch(GameController::EFunctionSwitch::eAd))) {
     Log::Info("ShowBannerAd!!!!!!!!!!");
     bannerView->Show();
   } else {
@@ -196,7 +200,9 @@ void AdmobManager::LoadBannerAd() {
 
 void AdmobManager::HandleAdLoaded(ads::Ad& sender, const ads::AdEventArgs&) {
   if (&sender == bannerView.get()) {
-    if (setShowBannerLayout) setShowBannerLayout();
+    // The screens make room for the banner.
+    GameController* controller = GameController::Instance.get();
+    if (controller && controller->uimgr) controller->uimgr->SetShowBannerLayout();
     _bannerLoadFinish = true;
   }
   Log::Info("HandleAdLoaded event receivedsender: ", sender.ToString(), " args: ");

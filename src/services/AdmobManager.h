@@ -37,12 +37,6 @@ class AdmobManager : public Component {
   bool loadBanner = false;
   std::function<void()> rewardAction;
 
-  // What lies in modules above this one, installed by them; empty = absent.
-  /// The remote `ad` switch is 1 (absent: the switch's default, on).
-  inline static std::function<bool()> checkAdSwitch;
-  /// UIMgr.SetShowBannerLayout: the screens make room for a loaded banner.
-  inline static std::function<void()> setShowBannerLayout;
-
   std::string GetAppId() const;
   /// 1 banner, 2 interstitial, anything else the rewarded video.
   std::string GetUnitId(int type) const;

@@ -8,11 +8,13 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/UIGraphic.h"
 #include "platform/UISelectable.h"
+#include "services/AdmobManager.h"
 #include "services/GameLog.h"
 #include "services/GameSound.h"
 #include "ui/UIBlack.h"
 #include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UISetting.h"
 
 namespace ib {
 
@@ -71,6 +73,8 @@ void UIAdjustView::ShowDeflection() {
 
 void UIAdjustView::Show(bool flag, EBeforview beforview) {
   _eBeforview = beforview;
+  // The title screen's banner would cover the test area and its buttons.
+  if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
   gameObject()->SetActive(flag);
 }
 
@@ -80,8 +84,10 @@ void UIAdjustView::OnReturn() {
     GameController* c = GameController::Instance.get();
     UIMgr* ui = c ? c->uimgr.get() : nullptr;
     bool shown = false;
-    if (self->_eBeforview == EBeforview::Setting) {
-      // The settings screen is not in this build yet.
+    if (self->_eBeforview == EBeforview::Setting && ui && ui->settingView) {
+      ui->settingView->Show();
+      shown = true;
+    } else if (self->_eBeforview == EBeforview::Setting) {
       UIMgr::Absent("UISetting");
     } else if (ui && ui->logo) {
       ui->logo->Show(true);

@@ -30,6 +30,7 @@
 #include "ui/UIMgr.h"
 #include "ui/UINameSetting.h"
 #include "ui/UIPress.h"
+#include "ui/UiLevelBgController.h"
 #include "ui/Welfare.h"
 
 namespace ib {
@@ -422,6 +423,7 @@ void UIGameView::ShowRealWin() {
       if (self) SetShown(self->nickNamePanel.get(), true);
     });
     Ui(kCancel);
+    if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(false);
   }
   if (CheckUnlockChallengeLevel() && !PlayerPrefs::HasKey(isLockChallgeLevelKey)) {
     if (ui && ui->ChallengeView) {
@@ -705,6 +707,7 @@ bool UIGameView::CheckNeedShowUserInfoBtn() {
 }
 
 void UIGameView::OnChangeNickNameOkBtn() {
+  if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
   Ui(kClick);
   UIMgr* ui = Screens();
   if (!ui || !ui->nameSettingView) {
@@ -715,18 +718,7 @@ void UIGameView::OnChangeNickNameOkBtn() {
   UpdateMoney();
 }
 
-void UIGameView::ShowErrorText() {
-  if (!errorText || errorText->gameObject()->activeSelf()) return;
-  Ref<Text> t = errorText;
-  t->gameObject()->SetActive(true);
-  Tweens::DelayedCall(
-      2.5f,
-      [t] {
-        if (t) t->gameObject()->SetActive(false);
-      },
-      true)
-      ->SetTarget(t->gameObject());
-}
+void UIGameView::ShowErrorText() { UINameSetting::FlashErrorText(errorText); }
 
 void UIGameView::OnRandomName() {
   Ui(kClick);

@@ -16,12 +16,15 @@
 #include "platform/UI.h"
 #include "services/AdmobManager.h"
 #include "services/GameSound.h"
+#include "ui/LogoAnim.h"
 #include "ui/UIBlack.h"
 #include "ui/UIGameView.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPress.h"
 #include "ui/UIRankView.h"
+#include "ui/UISetting.h"
 #include "ui/UIStartView.h"
+#include "ui/UiLevelBgController.h"
 
 namespace ib {
 
@@ -39,6 +42,7 @@ RegisterComponent<UILogo> reg("UILogo", [](auto& f) {
   f.Field("btnGift", &UILogo::btnGift);
   f.Field("GiftObj", &UILogo::GiftObj);
   f.Field("GiftTime", &UILogo::GiftTime);
+  f.Field("logoAnim", &UILogo::logoAnim);
 });
 
 using UiSound = GameSound::STATE_UI;
@@ -110,7 +114,11 @@ void UILogo::Awake() {
           if (GameController* c = GameController::Instance.get()) c->ShowCharge(0);
         },
         UiSound::BUTTON_ONCLICK});
-  bind({btnSetting, [](UIMgr& u) { return bool(u.settingView); }, "UISetting", [](UIMgr&) {}, UiSound::BUTTON_CANCEL});
+  bind({btnSetting, [](UIMgr& u) { return bool(u.settingView); }, "UISetting",
+        [](UIMgr& u) {
+          if (u.settingView) u.settingView->Show();
+        },
+        UiSound::BUTTON_CANCEL});
   bind({btnRank, [](UIMgr& u) { return bool(u.rankView); }, "UIRankView",
         [](UIMgr& u) {
           if (u.rankView) u.rankView->Show(true);
@@ -181,16 +189,23 @@ void UILogo::OnEnable() {
 
 void UILogo::Show(bool isShow) {
   gameObject()->SetActive(isShow);
+  ShowScene(isShow);
   InitGift();
   if (isShow) {
     if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(true);
     SetStarBtnText();
+    if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
   }
   if (btnChallenge) btnChallenge->gameObject()->SetActive(UIGameView::CheckUnlockChallengeLevel());
 }
 
+void UILogo::ShowScene(bool isShow) {
+  if (LogoAnim* a = logoAnim.get()) a->gameObject()->SetActive(isShow);
+}
+
 void UILogo::OnStart() {
   Ui(UiSound::BUTTON_CONFIRM);
+  ShowScene(false);
   Ref<UILogo> self(this);
   UIBlack::Run([self] {
     if (self) self->Show(false);

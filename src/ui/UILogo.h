@@ -8,6 +8,7 @@
 namespace ib {
 
 class Button;
+class LogoAnim;
 class Text;
 
 class UILogo : public Component {
@@ -18,8 +19,12 @@ class UILogo : public Component {
   /// The timed gift and its countdown.
   Ref<GameObject> GiftObj;
   Ref<Text> GiftTime;
+  /// The little scene behind the buttons, shown and hidden with the screen.
+  Ref<LogoAnim> logoAnim;
 
   void Show(bool isShow);
+  /// Shows or hides the little scene alone (the start button hides it at once).
+  void ShowScene(bool isShow);
   /// Remembers the level the start button leads to.
   void UpdateStartBtnText(int currChap, int currLevel);
   /// The start button's caption from the remembered level.

@@ -6,7 +6,6 @@
 #include "challenge/LevelType.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
-#include "services/AdmobManager.h"
 #include "ui/UIAdjustView.h"
 #include "ui/UIBlack.h"
 #include "ui/UIChargeView.h"
@@ -16,6 +15,7 @@
 #include "ui/UINameSetting.h"
 #include "ui/UIPush.h"
 #include "ui/UIRankView.h"
+#include "ui/UISetting.h"
 #include "ui/UIStartView.h"
 
 namespace ib {
@@ -32,6 +32,7 @@ RegisterComponent<UIMgr> reg("UIMgr", [](auto& f) {
   f.Field("chargeView", &UIMgr::chargeView);
   f.Field("nameSettingView", &UIMgr::nameSettingView);
   f.Field("rankView", &UIMgr::rankView);
+  f.Field("settingView", &UIMgr::settingView);
 });
 }  // namespace
 
@@ -72,6 +73,10 @@ void UIMgr::OnStart() {
     rankView->Show(false);
   else
     Absent("UIRankView");
+  if (settingView)
+    settingView->OnHide();
+  else
+    Absent("UISetting");
   // The challenge menu and the challenge views come next once the scene has them.
   if (black)
     black->Hide();
@@ -81,18 +86,8 @@ void UIMgr::OnStart() {
     evaluation->OnHide();
   else
     Absent("UIEvaluation");
-  // Settings, wheel, both reward boxes and the chips popup likewise.
+  // The wheel, both reward boxes and the chips popup likewise.
   _uiInitFinish = true;
-}
-
-void UIMgr::Awake() {
-  AdmobManager::setShowBannerLayout = [self = Ref<UIMgr>(this)] {
-    if (self) self->SetShowBannerLayout();
-  };
-}
-
-void UIMgr::OnDestroy() {
-  if (AdmobManager::setShowBannerLayout) AdmobManager::setShowBannerLayout = nullptr;
 }
 
 void UIMgr::SetAdLayout() {

@@ -14,10 +14,10 @@ class UIChargeView;
 class UIEvaluation;
 class UIStartView;
 class UILogo;
+class UISetting;
 // Screens that this build does not have yet; their fields stay null.
 class UIShopView;
 class UIShowBuy;
-class UISetting;
 class UiWheelSurf;
 class UiRwardBox;
 class UiStarRwardBox;
@@ -61,10 +61,9 @@ class UIMgr : public Component {
 
   bool uiInitFinish() const { return _uiInitFinish; }
   bool adLayout() const { return _adLayout; }
+  bool bannerAding() const { return _bannerAding; }
 
-  void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
   /// Logs, once per run and name, that a screen the game asked for is not in the scene.
   static void Absent(const char* screen);

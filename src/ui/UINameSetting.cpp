@@ -16,7 +16,9 @@
 #include "services/GameSound.h"
 #include "services/RankDateMgr.h"
 #include "ui/UIIconItem.h"
+#include "ui/UILogo.h"
 #include "ui/UIMgr.h"
+#include "ui/UISetting.h"
 
 namespace ib {
 
@@ -217,12 +219,23 @@ void UINameSetting::SelectIcon(int index) {
 void UINameSetting::Leave() {
   if (editPanel) editPanel->SetActive(false);
   gameObject()->SetActive(false);
-  // The settings screen takes over once it is in the scene.
-  UIMgr::Absent("UISetting");
+  // Back to settings, from wherever the screen was opened (the in-level prompt included).
+  GameController* c = GameController::Instance.get();
+  UIMgr* ui = c ? c->uimgr.get() : nullptr;
+  if (ui && ui->settingView) {
+    ui->settingView->Show();
+  } else if (ui && ui->logo) {
+    UIMgr::Absent("UISetting");
+    ui->logo->Show(true);
+  } else {
+    UIMgr::Absent("UISetting");
+  }
   TrySendUserInfo();
 }
 
-void UINameSetting::ShowErrorText() {
+void UINameSetting::ShowErrorText() { FlashErrorText(errorText); }
+
+void UINameSetting::FlashErrorText(const Ref<Text>& errorText) {
   if (!errorText || errorText->gameObject()->activeSelf()) return;
   Ref<Text> t = errorText;
   t->gameObject()->SetActive(true);

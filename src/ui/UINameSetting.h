@@ -40,6 +40,9 @@ class UINameSetting : public Component {
 
   void Awake() override;
 
+  /// Shows a refused name's error text for 2.5 s; the in-level name panel uses it too.
+  static void FlashErrorText(const Ref<Text>& errorText);
+
  private:
   void SetUp();
   void Leave();

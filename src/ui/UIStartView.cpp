@@ -32,6 +32,7 @@ RegisterComponent<StartItem> itemReg("StartItem", [](auto& f) {
   f.Field("levelNo", &StartItem::levelNo);
   f.Field("UnLockObj", &StartItem::UnLockObj);
   f.Field("UnLockLevel", &StartItem::UnLockLevel);
+  f.Field("chapterPictures", &StartItem::chapterPictures);
 });
 
 RegisterComponent<UIStartView> viewReg("UIStartView", [](auto& f) {
@@ -89,9 +90,13 @@ void StartItem::SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot
 }
 
 void StartItem::UpdateInfo() {
-  // The picture saved at the last win; else the tile's own (the chapter's built-in picture).
-  if (bg && !DataMgr::GetLevelBgSource(_chapIndex, _levelIndex).file.empty())
-    bg->overrideSprite = DataMgr::GetLevelBg(_chapIndex, _levelIndex);
+  // The picture saved at the last win; else the chapter's built-in one (the tile's own past the list).
+  if (bg) {
+    if (!DataMgr::GetLevelBgSource(_chapIndex, _levelIndex).file.empty())
+      bg->overrideSprite = DataMgr::GetLevelBg(_chapIndex, _levelIndex);
+    else if (_chapIndex >= 0 && _chapIndex < static_cast<int>(chapterPictures.size()))
+      bg->overrideSprite = chapterPictures[_chapIndex];
+  }
   const bool unlocked = DataMgr::GetLevelIsUnlocked(_chapIndex, _levelIndex);
   SetShown(lockobj, !unlocked);
   const int s = DataMgr::GetLevelStar(_chapIndex, _levelIndex);
@@ -206,6 +211,7 @@ void UIStartView::Show(bool isShow) {
   if (AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(!isShow);
   gameObject()->SetActive(isShow);
   SetEnabled(isShow);
+  placed_ = false;  // say where the strip rests once it is seen
   UpdateUI();
 }
 
@@ -279,14 +285,24 @@ void UIStartView::Update() {
     Slip(endPos.x - beginPos.x, endPos.y - beginPos.y);
     operate = false;
   }
+  // A notch to the right is a swipe to the left (the next chapter); a smooth wheel adds up to a notch.
+  wheel_ += Input::mouseScrollDelta().x;
+  if (std::fabs(wheel_) >= 1) {
+    Slip(wheel_ > 0 ? -1.0f : 1.0f, 0);
+    wheel_ = 0;
+  }
   if (!bg) return;
   RectTransform& strip = UILayout::RectOf(bg.get());
   const Vector2 target{-static_cast<float>(_currentChapIndex) * pageWidth(), strip.anchoredPosition.y};
   const Vector2 d = target - strip.anchoredPosition;
-  if (std::sqrt(d.x * d.x + d.y * d.y) > 1)
+  if (std::sqrt(d.x * d.x + d.y * d.y) > 1) {
     strip.anchoredPosition = Vector2::Lerp(strip.anchoredPosition, target, 10 * Time::deltaTime());
-  else
+    placed_ = false;
+  } else {
     strip.anchoredPosition = target;
+    if (!placed_) Log::Info("UIStartView: chapter ", _currentChapIndex, " in place at x ", target.x + 0.0f);
+    placed_ = true;
+  }
 }
 
 }  // namespace ib

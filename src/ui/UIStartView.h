@@ -1,8 +1,11 @@
 #pragma once
 // Level select: one page of level tiles per chapter on a horizontal strip.
-// A swipe or the arrow buttons pick the chapter and the strip glides to it.
+// A swipe, a sideways turn of the mouse wheel (or Shift and the wheel) or the
+// arrow buttons pick the chapter and the strip glides to it.
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Coroutine.h"
 #include "platform/Engine.h"
@@ -11,6 +14,7 @@ namespace ib {
 
 class Button;
 class Image;
+class Sprite;
 class Text;
 
 /// One level tile.
@@ -24,6 +28,8 @@ class StartItem : public Component {
   Ref<Text> levelNo;
   Ref<GameObject> UnLockObj;
   Ref<Text> UnLockLevel;
+  /// Each chapter's own picture, for levels without a saved win picture.
+  std::vector<std::shared_ptr<Sprite>> chapterPictures;
 
   void SetItemInfo(int chapIndex, int levelIndex, GameObject* parntRoot);
   void UpdateInfo();
@@ -73,6 +79,8 @@ class UIStartView : public Component {
   int _currentChapIndex = 0;
   bool operate = false;
   Vector2 beginPos, endPos;
+  float wheel_ = 0;      // sideways wheel motion not yet spent on a flip
+  bool placed_ = false;  // the strip rests on the chosen page
 };
 
 }  // namespace ib

@@ -11,6 +11,7 @@
 #include "platform/Sprite.h"
 #include "platform/UIGraphic.h"
 #include "shapes/ShapeLevelHost.h"
+#include "ui/FlatArt.h"
 
 namespace ib {
 
@@ -35,10 +36,6 @@ RegisterComponent<UIBgChange> regChange("UIBgChange", [](auto& f) {
 });
 
 std::shared_ptr<Sprite> Load(const SpriteRef& r) { return r.empty() ? nullptr : Resources::Load<Sprite>(r.path); }
-
-void SetSprite(Image* img, const std::shared_ptr<Sprite>& s) {
-  if (img) img->sprite = s;
-}
 
 // The effect under `root`: none clears it; one already there (by name) stays.
 void PlaceEffect(GameObject* root, const PrefabRef& effect) {
@@ -91,7 +88,7 @@ void UiLevelBgController::SetLevelBg(int levelBgNo, bool bgEffectShow) {
   if (g) _levelBgGroup = *g;
   UpdateLevelBg(ELEVELTYPE::COMMON_LEVEL);
   UpdateLogoEffect();
-  if (_hasGroup) SetSprite(LogoIcon.get(), Load(_levelBgGroup.LogoSprite));
+  if (_hasGroup && LogoIcon) LogoIcon->sprite = Load(_levelBgGroup.LogoSprite);
   OnShowOrHideBgEffect(bgEffectShow);
 }
 
@@ -110,23 +107,22 @@ void UiLevelBgController::UpdateLevelBg(ELEVELTYPE type) {
   }
   const LevelBgItem* item = getCurLevelBgItem(_lastChapIndex, _lastLevelIndex);
   if (!item) return;
-  auto bg = Load(item->Bg);
-  SpriteRef levelRef = item->LevelBg;
-  if (type == ELEVELTYPE::ICE_LEVEL) levelRef = _levelBgGroup.iceMissionSprite;
-  if (type == ELEVELTYPE::BALL_LEVEL) levelRef = _levelBgGroup.ballMissionSprite;
-  auto level = Load(levelRef);
-  SetSprite(Bg.get(), bg);
-  SetSprite(WinBg.get(), bg);
+  const std::string& bg = item->Bg.path;
+  std::string level = item->LevelBg.path;
+  if (type == ELEVELTYPE::ICE_LEVEL) level = _levelBgGroup.iceMissionSprite.path;
+  if (type == ELEVELTYPE::BALL_LEVEL) level = _levelBgGroup.ballMissionSprite.path;
+  if (Bg) Bg->SetArt(bg);
+  if (WinBg) WinBg->SetArt(bg);
   if (LevelBg) {
-    LevelBg->sprite = level;
+    LevelBg->SetArt(level);
     LevelBg->SetEnabled(!item->LevelBg.empty());
   }
-  for (auto& img : OtherBgImages) SetSprite(img.get(), bg);
-  auto itemLevel = Load(item->LevelBg);
+  for (auto& img : OtherBgImages)
+    if (img) img->SetArt(bg);
   for (auto& img : OtherLevelBgImages)
     if (img) {
-      img->sprite = itemLevel;
-      img->SetEnabled(itemLevel != nullptr);
+      img->SetArt(item->LevelBg.path);
+      img->SetEnabled(!item->LevelBg.empty());
     }
   PlaceEffect(BgEffectRoot.get(), item->BgEffect);
 }

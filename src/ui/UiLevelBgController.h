@@ -11,14 +11,21 @@
 namespace ib {
 
 class Image;
+class FlatPicture;
+class FlatBackdrop;
 
 class UiLevelBgController : public Component {
  public:
   static Ref<UiLevelBgController> Instance;
 
-  Ref<Image> Bg, LevelBg, WinBg, LogoIcon;
+  /// Screen pictures (level select, win panel, the rest) are drawn on their
+  /// canvases; the level's picture is drawn in the world behind the level.
+  Ref<FlatPicture> Bg, WinBg;
+  Ref<FlatBackdrop> LevelBg;
+  Ref<Image> LogoIcon;
   Ref<GameObject> BgEffectRoot, LogoEffectRoot;
-  std::vector<Ref<Image>> OtherBgImages, OtherLevelBgImages;
+  std::vector<Ref<FlatPicture>> OtherBgImages;
+  std::vector<Ref<FlatBackdrop>> OtherLevelBgImages;
 
   void SetLevelBg(int levelBgNo, bool bgEffectShow);
   void EnterLevel(ELEVELTYPE type);

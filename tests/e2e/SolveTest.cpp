@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -189,6 +190,27 @@ TEST(LevelCheck, EveryLevelPlaysAsRecorded) {
   }
   for (auto& [name, o] : recorded.items())
     EXPECT_TRUE(now.contains(name)) << name << " is recorded but no configuration lists it any more";
+}
+
+// Every level is won by its hint on phones from 9 : 21 to 9 : 20 and on a 3 : 4
+// tablet too: the camera keeps the reference width in view and touches land
+// where they did. A level's three screens are played side by side.
+TEST(LevelCheck, EveryLevelIsWonOnPhoneAndTabletScreens) {
+  const char* const screens[] = {"1080x2340", "720x1600", "1536x2048"};
+  auto levels = Levels(std::nullopt);
+  ASSERT_FALSE(levels.empty());
+  for (const LevelRef& l : levels) {
+    std::vector<std::future<GameRun>> runs;
+    for (const char* screen : screens)
+      runs.push_back(std::async(std::launch::async, [&l, screen] {
+        return Play(l.chap, l.level, std::string("--solve --resolution ") + screen);
+      }));
+    for (size_t i = 0; i < runs.size(); ++i) {
+      GameRun r = runs[i].get();
+      EXPECT_EQ(r.result.value("result", ""), "WIN") << l.name << " at " << screens[i] << ": " << r.out << r.log;
+      EXPECT_EQ(r.exitCode, r.result.value("result", "") == "WIN" ? 0 : 1) << l.name << " at " << screens[i];
+    }
+  }
 }
 
 // A level must need its line: a short dash high in the sky starts play and

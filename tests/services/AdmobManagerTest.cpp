@@ -8,6 +8,7 @@
 #include "data/DataMgr.h"
 #include "data/GameConfig.h"
 #include "data/TimerUtility.h"
+#include "flow/GameController.h"
 #include "platform/AppInfo.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -17,6 +18,7 @@
 #include "platform/UITestDriver.h"
 #include "services/AdmobManager.h"
 #include "services/GameLog.h"
+#include "ui/UIMgr.h"
 
 namespace ib {
 namespace {
@@ -41,8 +43,12 @@ class AdmobManagerTest : public ::testing::Test {
     Set("adInterstitialCloseDelay=1");
     Set("adSeed=7");
     mainThread = std::this_thread::get_id();
-    AdmobManager::checkAdSwitch = [this] { return adSwitch; };
-    AdmobManager::setShowBannerLayout = [this] { ++bannerLayouts; };
+    // A controller and screen manager that never start: the ad switch and the banner room are theirs.
+    GameObject* owner = GameObject::Create("GameController");
+    owner->SetActive(false);
+    controller = owner->AddComponent<GameController>();
+    controller->uimgr = owner->AddComponent<UIMgr>();
+    GameController::Instance = controller;
     // The gameplay log's interstitial records, told by its log lines; their spool goes to a folder of the test's.
     AppInfo::SetDataPath(tmp.path());
     GameLog::Reset();
@@ -53,8 +59,7 @@ class AdmobManagerTest : public ::testing::Test {
     GameObject::Create("timers")->AddComponent<TimerPump>();
   }
   void TearDown() override {
-    AdmobManager::checkAdSwitch = nullptr;
-    AdmobManager::setShowBannerLayout = nullptr;
+    GameController::Instance = nullptr;
     Log::RemoveSink(logSink);
     GameLog::Reset();
     AppInfo::Reset();
@@ -76,8 +81,8 @@ class AdmobManagerTest : public ::testing::Test {
   UITestDriver ui{engine};
   AdmobManager* admob = nullptr;
   std::thread::id mainThread;
-  bool adSwitch = true;
-  int bannerLayouts = 0, adOpens = 0, adCloses = 0;
+  GameController* controller = nullptr;
+  int adOpens = 0, adCloses = 0;
   int logSink = -1;
   test::TempDir tmp{"ib-admob"};
 };
@@ -175,11 +180,12 @@ TEST_F(AdmobManagerTest, ABannerThatFailsIsRequestedAgainEveryThreeSeconds) {
   EXPECT_EQ(AdmobManager::outputMessage, "No fill");
   EXPECT_TRUE(admob->loadBanner);
   EXPECT_FALSE(admob->_bannerLoadFinish);
+  EXPECT_FALSE(controller->uimgr->bannerAding()) << "no room for a banner that failed";
 
   Set("adFillRate=1");
   Seconds(3.5f);
   EXPECT_TRUE(admob->_bannerLoadFinish);
-  EXPECT_EQ(bannerLayouts, 1);
+  EXPECT_TRUE(controller->uimgr->bannerAding()) << "the screens make room for the loaded banner";
 }
 
 TEST_F(AdmobManagerTest, TheBannerStaysHiddenUntilAScreenShowsItWithTheAdSwitchOn) {
@@ -191,7 +197,7 @@ TEST_F(AdmobManagerTest, TheBannerStaysHiddenUntilAScreenShowsItWithTheAdSwitchO
     bool flag, adSwitch, shown;
   } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}, {true, true, true}};
   for (const Case& c : cases) {
-    adSwitch = c.adSwitch;
+    controller->switchData().ad = c.adSwitch ? 1 : 0;
     admob->ShowBannerAd(c.flag);
     Seconds(0.1f);
     EXPECT_EQ(Shown("AdNetwork/AdBanner"), c.shown) << c.flag << " " << c.adSwitch;

@@ -6,6 +6,7 @@
 #include "ScreensFixture.h"
 #include "data/DateTime.h"
 #include "data/PrefKeys.h"
+#include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "ui/UIChargeView.h"
 #include "ui/UIRankView.h"
@@ -86,6 +87,40 @@ TEST_F(TitleAndLevelSelect, AMostlyLevelSwipeFlipsTheChapterAndTheStripGlidesThe
   EXPECT_FLOAT_EQ(start()->bg->rect()->anchoredPosition.x, -start()->pageWidth());
 }
 
+TEST_F(TitleAndLevelSelect, TheWheelTurnedSidewaysFlipsOneChapterANotch) {
+  Start(2);
+  config->capters.push_back(config->capters[0]);
+  config->capters.push_back(config->capters[0]);
+  DataMgr::ResetRunState();
+  c->ShowStart();
+  Frames(2);
+  struct Case {
+    const char* what;
+    std::vector<Vector2> frames;  // the wheel's motion, a frame each
+    int to;
+  } cases[] = {
+      {"a notch to the right", {{1, 0}}, 1},
+      {"up and down only scroll the page", {{0, -3}, {0, 2}}, 1},
+      {"two halves of a smooth wheel", {{0.5f, 0}, {0.5f, 0}}, 2},
+      {"past the last chapter", {{1, 0}, {4, 0}}, 2},
+      {"a fast spin is still one chapter a frame", {{-6, 0}}, 1},
+      {"back to the first", {{-1, 0}, {-1, 0}}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (Vector2 w : k.frames) {
+      InputEvent e{};
+      e.type = InputEvent::Scroll;
+      e.position = w;
+      Input::Push(e);
+      Frames(1);
+    }
+    EXPECT_EQ(start()->currentChapIndex(), k.to);
+  }
+  Frames(90);
+  EXPECT_FLOAT_EQ(start()->bg->rect()->anchoredPosition.x, 0);
+}
+
 TEST_F(TitleAndLevelSelect, TheStartButtonFollowsTheRememberedLevel) {
   struct Case {
     const char* stored;  // nullptr: nothing stored
@@ -134,7 +169,7 @@ TEST_F(TitleAndLevelSelect, EveryTitleButtonOpensItsScreenOrStaysWhenTheScreenIs
   UITestDriver driver(*engine_);
   c->UnloadCurrentLevel();
   ui->gameView->gameObject()->SetActive(false);
-  for (const char* absent : {"buttons/btnShop", "buttons/btnSetting"}) {
+  for (const char* absent : {"buttons/btnShop"}) {
     SCOPED_TRACE(absent);
     ui->logo->Show(true);
     ASSERT_TRUE(driver.Click(absent));

@@ -83,6 +83,7 @@ struct Network {
     GameObject* go = GameObject::Create("AdNetwork");
     Canvas* c = go->AddComponent<Canvas>();
     c->sortingOrder = kAdCanvasOrder;
+    c->screenMatchMode = Canvas::ScreenMatchMode::Expand;
     go->AddComponent<AdNetworkDriver>();
     root = go;
     return go;

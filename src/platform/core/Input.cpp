@@ -23,7 +23,7 @@ struct State {
   std::map<int, Finger> fingers;
   std::vector<Touch> touches;
   std::vector<int> endedLastFrame;
-  Vector2 mouse;
+  Vector2 mouse, scroll;
   bool mouseHeld[3] = {}, mouseDown[3] = {}, mouseUp[3] = {};
   bool keyHeld[static_cast<int>(Key::Count)] = {};
   bool keyDown[static_cast<int>(Key::Count)] = {};
@@ -45,6 +45,7 @@ Touch Input::GetTouch(int i) {
 }
 const std::vector<Touch>& Input::touches() { return S().touches; }
 Vector2 Input::mousePosition() { return S().mouse; }
+Vector2 Input::mouseScrollDelta() { return S().scroll; }
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 3 && S().mouseDown[b]; }
 bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().mouseHeld[b]; }
 bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < 3 && S().mouseUp[b]; }
@@ -64,6 +65,7 @@ void Input::BeginFrame() {
   std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
   std::fill(std::begin(s.keyUp), std::end(s.keyUp), false);
   s.text.clear();
+  s.scroll = {};
   for (int id : s.endedLastFrame) s.fingers.erase(id);
   s.endedLastFrame.clear();
 
@@ -87,6 +89,9 @@ void Input::BeginFrame() {
         break;
       case InputEvent::MouseMove:
         s.mouse = e.position;
+        break;
+      case InputEvent::Scroll:
+        s.scroll = s.scroll + e.position;
         break;
       case InputEvent::KeyDown:
         if (!s.keyHeld[static_cast<int>(e.key)]) s.keyDown[static_cast<int>(e.key)] = true;

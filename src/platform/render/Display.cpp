@@ -88,12 +88,13 @@ bool DisplaySystem::OpenWindow(const DisplayOptions& o, std::string& why) {
   const char* driver = SDL_GetCurrentVideoDriver();
   int ww = o.windowWidth, wh = o.windowHeight;
   if (ww <= 0 || wh <= 0) {
-    // Portrait, at most the game's own size and 85 % of the desktop's height.
+    // The game screen's own size, scaled down to 85 % of the desktop where it is larger, keeping the aspect.
     SDL_DisplayMode dm;
-    int maxH = o.height;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.h > 0) maxH = std::min(maxH, dm.h * 85 / 100);
-    wh = std::max(maxH, 100);
-    ww = std::max(wh * o.width / std::max(o.height, 1), 60);
+    double s = 1;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0)
+      s = std::min({1.0, dm.w * 0.85 / std::max(o.width, 1), dm.h * 0.85 / std::max(o.height, 1)});
+    ww = std::max(static_cast<int>(std::lround(o.width * s)), 60);
+    wh = std::max(static_cast<int>(std::lround(o.height * s)), 60);
   }
   window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -218,6 +219,7 @@ void DisplaySystem::Handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && eng) eng->SetFocus(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) leftShift_ = rightShift_ = false;  // released elsewhere
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && eng) eng->SetFocus(false);
       if (e.window.event == SDL_WINDOWEVENT_CLOSE && eng) eng->Quit();
       break;
@@ -267,6 +269,21 @@ void DisplaySystem::Handle(const SDL_Event& e) {
       if (mouseFinger_) push(InputEvent::FingerMove, 0, p);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      // Smooth wheels and touchpads send fractions of a notch.
+      Vector2 d{e.wheel.preciseX, e.wheel.preciseY};
+      if (d == Vector2{}) d = {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) d = -d;
+      // Shift turns a plain wheel sideways, as desktop programs do: down is to the right.
+      if ((leftShift_ || rightShift_) && d.x == 0) d = {-d.y, 0};
+      if (d == Vector2{}) break;
+      InputEvent ev;
+      ev.type = InputEvent::Scroll;
+      ev.position = d;
+      Input::Push(ev);
+      break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -308,6 +325,8 @@ void DisplaySystem::Handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (e.key.keysym.sym == SDLK_LSHIFT) leftShift_ = e.type == SDL_KEYDOWN;
+      if (e.key.keysym.sym == SDLK_RSHIFT) rightShift_ = e.type == SDL_KEYDOWN;
       Key k = MapKey(e.key.keysym.sym);
       if (k == Key::None) break;
       if (e.type == SDL_KEYDOWN && e.key.repeat && !Repeats(k)) break;

@@ -51,6 +51,9 @@ class DisplaySystem : public EngineSystem {
   // Presses that began in the letterbox bars: they become the game's only
   // where they enter the picture (last position outside).
   bool mousePending_ = false;
+  // Shift keys held, in the order of the events: SDL's own key state is already
+  // that of the latest event when an earlier wheel event is handled.
+  bool leftShift_ = false, rightShift_ = false;
   Vector2 mouseOutside_;
   std::map<SDL_FingerID, Vector2> pendingTouches_;
   Color barColor_{0, 0, 0, 1};

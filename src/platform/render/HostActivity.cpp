@@ -78,7 +78,9 @@ void ShowDialog(const std::string& title, const std::string& message, const std:
   CloseDialog();
   if (!Engine::Current()) return;
   GameObject* root = GameObject::Create("HostDialog");
-  root->AddComponent<Canvas>()->sortingOrder = kDialogCanvasOrder;
+  Canvas* canvas = root->AddComponent<Canvas>();
+  canvas->sortingOrder = kDialogCanvasOrder;
+  canvas->screenMatchMode = Canvas::ScreenMatchMode::Expand;  // the whole panel on any aspect
   GameObject* page = GameObject::Create("Page", root);
   RectTransform* rt = page->AddRect();
   rt->anchorMin = {0, 0};

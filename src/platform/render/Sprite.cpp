@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "RenderFields.h"
-#include "SvgImage.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/SvgImage.h"
 
 namespace ib {
 

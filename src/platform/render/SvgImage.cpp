@@ -1,4 +1,4 @@
-#include "SvgImage.h"
+#include "platform/SvgImage.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>

@@ -18,6 +18,10 @@ static RegisterComponent<Canvas> kCanvasReg("Canvas", [](auto& f) {
           {"ConstantPixelSize", Canvas::ScaleMode::ConstantPixelSize}});
   f.Field("referenceResolution", &Canvas::referenceResolution);
   f.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+  f.Enum("screenMatchMode", &Canvas::screenMatchMode,
+         {{"MatchWidthOrHeight", Canvas::ScreenMatchMode::MatchWidthOrHeight},
+          {"Expand", Canvas::ScreenMatchMode::Expand},
+          {"Shrink", Canvas::ScreenMatchMode::Shrink}});
   f.Field("constantScaleFactor", &Canvas::constantScaleFactor);
 });
 
@@ -63,10 +67,13 @@ float Canvas::scaleFactor() const {
   if (Canvas* up = CanvasAbove(gameObject())) return up->scaleFactor();
   if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+  float rw = static_cast<float>(Screen::width()) / referenceResolution.x;
+  float rh = static_cast<float>(Screen::height()) / referenceResolution.y;
+  if (screenMatchMode == ScreenMatchMode::Expand) return std::min(rw, rh);
+  if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(rw, rh);
   // Blending the ratios in log space keeps a screen twice as wide and half as
   // tall at scale 1 with a match of 0.5, as phone layouts expect.
-  float lw = std::log2(static_cast<float>(Screen::width()) / referenceResolution.x);
-  float lh = std::log2(static_cast<float>(Screen::height()) / referenceResolution.y);
+  float lw = std::log2(rw), lh = std::log2(rh);
   float m = Mathf::Clamp01(matchWidthOrHeight);
   return std::exp2(lw + (lh - lw) * m);
 }

@@ -109,9 +109,12 @@ void EventSystem::AttachOverlay() {
 
 void EventSystem::OnAfterInput() {
   AttachOverlay();
-  Canvas::ForceUpdateCanvases();
+  // Laying out moves and sizes widgets but switches none on or off, so the
+  // root canvases found for it are still those of the hit pass.
+  const std::vector<Canvas*> roots = Canvas::RootCanvases();
+  for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
   std::vector<uiwalk::Item> items;
-  uiwalk::Collect(items);
+  uiwalk::Collect(items, roots);
 
   const std::vector<Touch> touches = Input::touches();
   std::set<int> seen;
@@ -143,6 +146,10 @@ void EventSystem::OnAfterInput() {
   bool mouseUp = up && mousePressActive_;
   ProcessPointer(m, TopHit(items, mouse), mouse, down && mousePressActive_, mouseUp, false);
   if (up) mousePressActive_ = false;
+  m.scrollDelta = Input::mouseScrollDelta();
+  GameObject* scrollOwner = nullptr;
+  if (m.scrollDelta != Vector2{} && FindHandler<IScrollHandler>(m.hit.get(), &scrollOwner))
+    Execute<IScrollHandler>(scrollOwner, [&](IScrollHandler& h) { h.OnScroll(m); });
 
   if (GameObject* sel = selected_.get())
     Execute<IUpdateSelectedHandler>(sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });

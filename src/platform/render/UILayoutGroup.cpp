@@ -336,38 +336,56 @@ void GridLayoutGroup::SetLayout() {
 
 // ---- rebuild ---------------------------------------------------------------
 
+namespace {
+
+// Sizes first, innermost first: a content fitted to its grid is then placed
+// by the groups above it with its new size. Both return whether they met a
+// fitter or a group to run.
+bool Fit(GameObject* g) {
+  if (g->inScene() && !g->activeInHierarchy()) return false;
+  bool met = false;
+  for (auto& ch : g->children()) met |= Fit(ch.get());
+  g->ForEachComponent<ContentSizeFitter>([&](ContentSizeFitter* f) {
+    if (!f->enabled()) return;
+    met = true;
+    for (int axis = 0; axis < 2; ++axis) {
+      auto mode = axis == 0 ? f->horizontalFit : f->verticalFit;
+      if (mode == ContentSizeFitter::FitMode::Unconstrained) continue;
+      float s = mode == ContentSizeFitter::FitMode::MinSize ? LayoutRebuilder::MinSize(g, axis)
+                                                            : LayoutRebuilder::PreferredSize(g, axis);
+      UILayout::SetSizeWithCurrentAnchors(g, axis, s);
+    }
+  });
+  return met;
+}
+
+bool Place(GameObject* g) {
+  if (g->inScene() && !g->activeInHierarchy()) return false;
+  bool met = false;
+  LayoutGroup* group = nullptr;
+  g->ForEachComponent<LayoutGroup>([&](LayoutGroup* lg) {
+    if (!group && lg->enabled()) group = lg;
+  });
+  if (group) {
+    group->SetLayout();
+    met = true;
+  }
+  for (auto& ch : g->children()) met |= Place(ch.get());
+  return met;
+}
+
+}  // namespace
+
 void LayoutRebuilder::Rebuild(GameObject* root) {
   if (!root) return;
-  // Sizes first, innermost first: a content fitted to its grid is then
-  // placed by the groups above it with its new size.
-  std::function<void(GameObject*)> fit = [&](GameObject* g) {
-    if (g->inScene() && !g->activeInHierarchy()) return;
-    for (auto& ch : g->children()) fit(ch.get());
-    for (ContentSizeFitter* f : g->GetComponents<ContentSizeFitter>()) {
-      if (!f->enabled()) continue;
-      for (int axis = 0; axis < 2; ++axis) {
-        auto mode = axis == 0 ? f->horizontalFit : f->verticalFit;
-        if (mode == ContentSizeFitter::FitMode::Unconstrained) continue;
-        float s = mode == ContentSizeFitter::FitMode::MinSize ? MinSize(g, axis) : PreferredSize(g, axis);
-        UILayout::SetSizeWithCurrentAnchors(g, axis, s);
-      }
-    }
-  };
-  std::function<void(GameObject*)> place = [&](GameObject* g) {
-    if (g->inScene() && !g->activeInHierarchy()) return;
-    for (LayoutGroup* lg : g->GetComponents<LayoutGroup>())
-      if (lg->enabled()) {
-        lg->SetLayout();
-        break;
-      }
-    for (auto& ch : g->children()) place(ch.get());
-  };
-  fit(root);
-  place(root);
+  bool met = Fit(root);
+  met |= Place(root);
   // A group that sized a fitted child may change what the fitter above wants
   // (a column of texts whose widths it controls); one more round settles it.
-  fit(root);
-  place(root);
+  // Where neither pass found anything to run, the second would not either.
+  if (!met) return;
+  Fit(root);
+  Place(root);
 }
 
 }  // namespace ib

@@ -20,6 +20,7 @@ static RegisterComponent<ScrollRect> kScrollReg("ScrollRect", [](auto& f) {
   f.Field("elasticity", &ScrollRect::elasticity);
   f.Field("inertia", &ScrollRect::inertia);
   f.Field("decelerationRate", &ScrollRect::decelerationRate);
+  f.Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
 });
 
 namespace {
@@ -154,6 +155,21 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 
 void ScrollRect::OnEndDrag(PointerEventData& e) {
   if (e.pointerId == dragPointer_) dragging_ = false;
+}
+
+void ScrollRect::OnScroll(PointerEventData& e) {
+  if (!Ready() || dragging_) return;
+  UpdateBounds();
+  // Turning the wheel down (or right) shows what lies further down (right): the content moves the other way.
+  Vector2 step = e.scrollDelta * -scrollSensitivity;
+  if (!horizontal) step.x = 0;
+  if (!vertical) step.y = 0;
+  if (step == Vector2{}) return;
+  velocity_ = {};
+  Vector2 pos = ContentPosition() + step;
+  // Not even an elastic view goes past an end for the wheel: it would only spring back.
+  if (movementType != MovementType::Unrestricted) pos += CalculateOffset(pos - ContentPosition());
+  SetContentPosition(pos);
 }
 
 void ScrollRect::LateUpdate() {

@@ -29,9 +29,8 @@ Rect Intersect(Rect a, Rect b) {
 
 void Visit(GameObject* go, const UILayout::Placement& p, float alpha, bool blocks, bool clipped, Rect clip,
            std::vector<Item>& out) {
-  if (!go->activeInHierarchy()) return;
-  for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
-    if (!g->enabled()) continue;
+  go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
+    if (!g->enabled()) return;
     if (g->ignoreParentGroups) {
       alpha = Mathf::Clamp01(g->alpha);
       blocks = g->blocksRaycasts;
@@ -39,24 +38,29 @@ void Visit(GameObject* go, const UILayout::Placement& p, float alpha, bool block
       alpha *= Mathf::Clamp01(g->alpha);
       blocks = blocks && g->blocksRaycasts;
     }
-  }
-  for (Graphic* g : go->GetComponents<Graphic>())
+  });
+  go->ForEachComponent<Graphic>([&](Graphic* g) {
     if (g->enabled()) out.push_back({g, p, alpha, blocks, clipped, clip});
-  for (RectMask2D* m : go->GetComponents<RectMask2D>()) {
-    if (!m->enabled()) continue;
+  });
+  bool masked = false;
+  go->ForEachComponent<RectMask2D>([&](RectMask2D* m) {
+    if (masked || !m->enabled()) return;
     Rect r = Bounds(p);
     clip = clipped ? Intersect(clip, r) : r;
-    clipped = true;
-    break;
-  }
-  for (auto& ch : go->children()) Visit(ch.get(), UILayout::Child(p, ch.get()), alpha, blocks, clipped, clip, out);
+    clipped = masked = true;
+  });
+  for (auto& ch : go->children())
+    if (ch->activeInHierarchy()) Visit(ch.get(), UILayout::Child(p, ch.get()), alpha, blocks, clipped, clip, out);
 }
 
 }  // namespace
 
-void Collect(std::vector<Item>& out) {
+void Collect(std::vector<Item>& out) { Collect(out, Canvas::RootCanvases()); }
+
+void Collect(std::vector<Item>& out, const std::vector<Canvas*>& roots) {
   out.clear();
-  for (Canvas* c : Canvas::RootCanvases()) {
+  for (Canvas* c : roots) {
+    if (!c->gameObject()->activeInHierarchy()) continue;
     UILayout::Placement p = UILayout::Resolve(c->gameObject());
     Visit(c->gameObject(), p, 1, true, false, {}, out);
   }

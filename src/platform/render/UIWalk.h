@@ -20,6 +20,8 @@ struct Item {
 };
 
 void Collect(std::vector<Item>& out);
+/// The same over root canvases already found this frame.
+void Collect(std::vector<Item>& out, const std::vector<Canvas*>& roots);
 /// True when `item` takes a pointer hit at the screen pixel.
 bool Hits(const Item& item, Vector2 screen);
 /// Lays out and draws every canvas into the overlay list.

@@ -109,6 +109,26 @@ TEST(LetterboxTest, GameScreenFitsAndCentres) {
   for (auto& c : cases) EXPECT_EQ(render::LetterboxRect(c.ow, c.oh, 640, 1136), c.want) << c.ow << " x " << c.oh;
 }
 
+// A window opens at the game screen's size, or scaled down to fit the desktop with the same shape.
+TEST_F(DisplayTest, AWindowLargerThanTheDesktopOpensScaledDownKeepingItsAspect) {
+  Env driver{"SDL_VIDEODRIVER", "dummy"};
+  DisplayOptions o;
+  o.width = 1536, o.height = 2048;
+  o.vsync = false;
+  ASSERT_TRUE(Display::Open(o));
+  if (Display::headless()) GTEST_SKIP() << "SDL's dummy video driver is not available";
+  EXPECT_EQ(Screen::width(), 1536);
+  SDL_DisplayMode dm;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &dm), 0) << SDL_GetError();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(engine.GetSystem<render::DisplaySystem>()->window(), &w, &h);
+  EXPECT_LE(w, dm.w * 85 / 100 + 1);
+  EXPECT_LE(h, dm.h * 85 / 100 + 1);
+  EXPECT_TRUE(w >= dm.w * 85 / 100 - 1 || h >= dm.h * 85 / 100 - 1) << "as large as fits: " << w << " x " << h;
+  EXPECT_NEAR(static_cast<double>(w) / h, 1536.0 / 2048, 0.01) << w << " x " << h;
+  Display::Close();
+}
+
 class WindowTest : public DisplayTest {
  protected:
   void SetUp() override {
@@ -206,6 +226,53 @@ TEST_F(WindowTest, PressesInTheBarsAreNotTheGamesUntilTheyEnterThePicture) {
   }
 }
 
+TEST_F(WindowTest, TheWheelIsTheFramesScrollInNotchesWithShiftTurningItSideways) {
+  struct Case {
+    const char* what;
+    int x, y;
+    float preciseX, preciseY;
+    Uint32 direction;
+    SDL_Keycode shift;  // pressed before the wheel and released after it, in the same frame
+    Uint32 which;
+    Vector2 want;
+  } cases[] = {
+      {"a notch down", 0, -1, 0, -1, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {0, -1}},
+      {"a tilt to the right", 1, 0, 1, 0, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {1, 0}},
+      {"a touchpad's fraction", 0, 0, 0.25f, 0.5f, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, 0, {0.25f, 0.5f}},
+      {"natural scrolling flips it back", 0, 1, 0, 1, SDL_MOUSEWHEEL_FLIPPED, SDLK_UNKNOWN, 0, {0, -1}},
+      {"Shift and down is to the right", 0, -2, 0, -2, SDL_MOUSEWHEEL_NORMAL, SDLK_LSHIFT, 0, {2, 0}},
+      {"Shift leaves a sideways wheel alone", 1, 0, 1, 0, SDL_MOUSEWHEEL_NORMAL, SDLK_RSHIFT, 0, {1, 0}},
+      {"a touch screen's own", 0, -1, 0, -1, SDL_MOUSEWHEEL_NORMAL, SDLK_UNKNOWN, SDL_TOUCH_MOUSEID, {0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SDL_Event key{};
+    key.key.keysym.sym = k.shift;
+    if (k.shift != SDLK_UNKNOWN) {
+      key.type = SDL_KEYDOWN;
+      Push(key);
+    }
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.which = k.which;
+    w.wheel.x = k.x, w.wheel.y = k.y;
+    w.wheel.preciseX = k.preciseX, w.wheel.preciseY = k.preciseY;
+    w.wheel.direction = k.direction;
+    Push(w);
+    Push(w);  // two in a frame add up
+    if (k.shift != SDLK_UNKNOWN) {
+      key.type = SDL_KEYUP;
+      Push(key);
+    }
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Input::mouseScrollDelta().x, 2 * k.want.x);
+    EXPECT_EQ(Input::mouseScrollDelta().y, 2 * k.want.y);
+    EXPECT_EQ(Input::touchCount(), 0);
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Input::mouseScrollDelta(), Vector2{});
+  }
+}
+
 TEST_F(WindowTest, TouchesGetFreeIdsKeysTextFocusAndClose) {
   SDL_Event f{};
   f.type = SDL_FINGERDOWN;
@@ -257,6 +324,36 @@ TEST(ExecutableTest, HeadlessRunWritesAScreenshotOtherToolsRead) {
       "assert zlib.crc32(d[12:29])==struct.unpack('>I',d[29:33])[0]\" " +
       shot;
   EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+TEST(ExecutableTest, TheResolutionFlagSizesTheScreenAndRefusesBadValues) {
+  std::string exe = std::string(IB_BINARY_DIR) + "/app/inkbridge";
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the game executable is not built";
+  TempDir tmp("ib-exe-resolution");
+  const std::string& dir = tmp.path();
+  std::string shot = dir + "/x.png";
+  std::string cmd = exe + " --headless --frames 2 --resolution 1080x2340 --data-dir " + dir + " --screenshot " + shot +
+                    " > " + dir + "/out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir + "/out.txt");
+  std::string png = ReadFile(shot);
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(png[at + i]);
+    return v;
+  };
+  EXPECT_EQ(be32(16), 1080u);
+  EXPECT_EQ(be32(20), 2340u);
+
+  for (const char* bad : {"1080", "1080x", "x2340", "0x100", "63x2340", "1080x4097", "-5x100", "1080x2340x1", "1e3x900",
+                          "1080 x2340", ""}) {
+    std::string run =
+        exe + " --headless --frames 1 --data-dir " + dir + " --resolution '" + bad + "' > " + dir + "/out.txt 2>&1";
+    int status = std::system(run.c_str());
+    std::string out = ReadFile(dir + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "'" << bad << "': " << out;
+    EXPECT_NE(out.find("--resolution needs WIDTHxHEIGHT in pixels, 64 to 4096 each"), std::string::npos) << out;
+  }
 }
 
 TEST(ExecutableTest, AWindowThatCannotOpenEndsTheGameAndSaysWhy) {

@@ -239,6 +239,47 @@ TEST_F(PixelsTest, PngRoundTripKeepsAlphaAndRejectsGarbage) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "png"));
 }
 
+// Laid out for 64 x 113.6 (the 640 x 1136 shape): a narrower screen shows the
+// same width and more height, a wider one the same height and more width, and
+// the pixels follow the mapping: two posts just inside the reference width's
+// edges show on every screen.
+TEST_F(PixelsTest, AReferenceResolutionKeepsItsWidthInViewOnNarrowerScreens) {
+  cam->referenceResolution = {640, 1136};
+  const float refHalfW = 10.0f * 640 / 1136;
+  Quad("left", -refHalfW, -1, -refHalfW + 0.4f, 1, Flat({1, 0, 0, 1}));
+  Quad("right", refHalfW - 0.4f, -1, refHalfW, 1, Flat({0, 1, 0, 1}));
+  struct Case {
+    int w, h;
+    float halfW, halfH;
+  } cases[] = {
+      {640, 1136, refHalfW, 10},                 // the reference itself
+      {90, 210, refHalfW, refHalfW * 210 / 90},  // 9 : 21
+      {72, 160, refHalfW, refHalfW * 160 / 72},  // 9 : 20
+      {120, 160, 10.0f * 120 / 160, 10},         // 3 : 4
+      {200, 200, 10, 10},                        // square
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Screen::SetSize(c.w, c.h);
+    Rect view = cam->WorldView(c.w, c.h);
+    EXPECT_NEAR(view.width / 2, c.halfW, 1e-4f);
+    EXPECT_NEAR(view.height / 2, c.halfH, 1e-4f);
+    EXPECT_NEAR(cam->ScreenToWorldPoint({static_cast<float>(c.w), 0, 0}).x, c.halfW, 1e-4f);
+    EXPECT_NEAR(cam->ScreenToWorldPoint({0, static_cast<float>(c.h), 0}).y, c.halfH, 1e-4f);
+    Vector3 s = cam->WorldToScreenPoint({-2.25f, 4.5f});
+    EXPECT_NEAR(cam->ScreenToWorldPoint(s).x, -2.25f, 1e-4f);
+    EXPECT_NEAR(cam->ScreenToWorldPoint(s).y, 4.5f, 1e-4f);
+    const PixelImage& img = Shot();
+    EXPECT_TRUE(Near(At(img, -refHalfW + 0.2f, 0), {1, 0, 0, 1}));
+    EXPECT_TRUE(Near(At(img, refHalfW - 0.2f, 0), {0, 1, 0, 1}));
+  }
+  // The reference screen keeps the authored size bit for bit, and off-screen targets of its shape too.
+  EXPECT_EQ(cam->OrthographicSizeFor(640, 1136), 10.0f);
+  EXPECT_EQ(cam->OrthographicSizeFor(320, 568), 10.0f);
+  cam->referenceResolution = {0, 0};
+  EXPECT_EQ(cam->OrthographicSizeFor(90, 210), 10.0f) << "without a reference the height is kept";
+}
+
 TEST_F(PixelsTest, NoCameraGivesTheEmptyColourAndOverlaysStillDraw) {
   DestroyImmediate(cam->gameObject());
   rs->emptyColor = {0, 0, 0, 1};

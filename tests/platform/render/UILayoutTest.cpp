@@ -84,6 +84,32 @@ TEST_F(UILayoutTest, AnchoredAndStretchedRectsFollowTheScreen) {
   }
 }
 
+// Expand keeps the whole reference layout on the canvas at any aspect (the
+// smaller ratio wins); Shrink fills the screen with part of it (the larger).
+TEST_F(UILayoutTest, ScreenMatchModesPickTheSmallerOrLargerRatio) {
+  using M = Canvas::ScreenMatchMode;
+  struct Case {
+    int w, h;
+    M mode;
+    Vector2 size;  // canvas units
+  } cases[] = {
+      {640, 1136, M::Expand, {640, 1136}},
+      {640, 1136, M::Shrink, {640, 1136}},
+      {1080, 2340, M::Expand, {640, 2340 * 640.0f / 1080}},  // 9 : 21, width-bound
+      {1080, 2340, M::Shrink, {1080 * 1136.0f / 2340, 1136}},
+      {1536, 2048, M::Expand, {1536 * 1136.0f / 2048, 1136}},  // 3 : 4, height-bound
+      {1536, 2048, M::Shrink, {640, 2048 * 640.0f / 1536}},
+  };
+  canvas->matchWidthOrHeight = 0.5f;  // not read by either mode
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Screen::SetSize(c.w, c.h);
+    canvas->screenMatchMode = c.mode;
+    EXPECT_NEAR(canvas->size().x, c.size.x, 0.01f);
+    EXPECT_NEAR(canvas->size().y, c.size.y, 0.01f);
+  }
+}
+
 TEST_F(UILayoutTest, NestedRectsUseTheParentRectAndItsTransform) {
   GameObject* panel = Box("panel", canvasGo, {100, 0}, {200, 300});
   GameObject* child = GameObject::Create("fill", panel);  // no rectangle: fills the parent

@@ -334,6 +334,38 @@ TEST_F(UIWidgetsTest, ClampedGlideStopsAtTheEndAndElasticSpringsBack) {
   EXPECT_NEAR(Y(l), 0, 0.05f);
 }
 
+TEST_F(UIWidgetsTest, TheWheelScrollsTheViewUnderTheMouseAlongItsAxisUpToItsEnds) {
+  List l = MakeList(canvasGo, 1000);  // 600 hidden below
+  for (auto type : {ScrollRect::MovementType::Clamped, ScrollRect::MovementType::Elastic}) {
+    l.sr->movementType = type;
+    l.sr->SetVerticalNormalizedPosition(1);
+    struct Case {
+      const char* what;
+      Vector2 mouse, wheel;
+      float y;  // the content's position after it, from the one before
+    } cases[] = {
+        {"a notch down shows what lies below", At({0, 0}), {0, -1}, 60},
+        {"half a notch of a smooth wheel", At({0, 0}), {0, -0.5f}, 90},
+        {"sideways: the list does not scroll that way", At({0, 0}), {3, 0}, 90},
+        {"beside the view", At({250, 0}), {0, -1}, 90},
+        {"a long spin stops at the bottom end", At({0, 0}), {0, -40}, 600},
+        {"back up", At({0, 100}), {0, 2}, 480},
+        {"and past the top end", At({0, 100}), {0, 40}, 0},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      Push(InputEvent::MouseMove, k.mouse);
+      Push(InputEvent::Scroll, k.wheel);
+      Frame();
+      EXPECT_EQ(Input::mouseScrollDelta(), k.wheel);
+      EXPECT_NEAR(Y(l), k.y, 0.01f);
+      Frame(10);  // no glide, no spring: the wheel moved it only where it may rest
+      EXPECT_NEAR(Y(l), k.y, 0.01f);
+      EXPECT_EQ(Input::mouseScrollDelta(), Vector2{}) << "a frame's wheel is spent in that frame";
+    }
+  }
+}
+
 TEST_F(UIWidgetsTest, ScrollViewSnapsToAChildByCode) {
   List l = MakeList(canvasGo, 1000);
   auto item = [&](float fromTop) {

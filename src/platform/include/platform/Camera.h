@@ -7,8 +7,12 @@ namespace ib {
 
 class Camera : public Component {
  public:
-  /// Half the visible height in world units.
+  /// Half the visible height in world units (on the reference screen, when one is set).
   float orthographicSize = 10;
+  /// The screen the view is laid out for; zero: none. A target narrower than
+  /// its aspect shows more height instead of less width, so the reference
+  /// width always stays in view; wider targets keep the height.
+  Vector2 referenceResolution{0, 0};
   Color backgroundColor{0.95f, 0.95f, 0.92f, 1};
   float depth = 0;
   /// Layers this camera draws (bit per layer).
@@ -27,6 +31,8 @@ class Camera : public Component {
   Vector3 ScreenToWorldPoint(Vector3 screen, int width, int height) const;
   Vector3 WorldToScreenPoint(Vector3 world, int width, int height) const;
   float aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
+  /// Half the visible height on a target of the given size.
+  float OrthographicSizeFor(int width, int height) const;
   /// The world rectangle seen on a target of the given size.
   Rect WorldView(int width, int height) const;
 

@@ -134,6 +134,10 @@ class GameObject final : public Object {
   void AppendComponents(std::vector<T*>& out) const;
   template <class T>
   void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  /// Calls `fn(T*)` on each live component of type T in order, building no
+  /// list (for per-frame passes); `fn` must not add or remove components.
+  template <class T, class F>
+  void ForEachComponent(F&& fn) const;
 
   /// Finds an active object in the scene by name, or by path from a root ("boy/root").
   static GameObject* Find(const std::string& nameOrPath);
@@ -341,6 +345,13 @@ void GameObject::AppendComponents(std::vector<T*>& out) const {
   for (auto& c : components_)
     if (!c->destroyed_)
       if (T* t = ComponentAs<T>(c.get())) out.push_back(t);
+}
+
+template <class T, class F>
+void GameObject::ForEachComponent(F&& fn) const {
+  for (auto& c : components_)
+    if (!c->destroyed_)
+      if (T* t = ComponentAs<T>(c.get())) fn(t);
 }
 
 template <class T>

@@ -72,10 +72,22 @@ enum class Key {
 
 /// A raw event from a device or a script, applied at the next input stage.
 struct InputEvent {
-  enum Type { FingerDown, FingerMove, FingerUp, FingerCancel, MouseDown, MouseMove, MouseUp, KeyDown, KeyUp, Text };
+  enum Type {
+    FingerDown,
+    FingerMove,
+    FingerUp,
+    FingerCancel,
+    MouseDown,
+    MouseMove,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    Text,
+    Scroll
+  };
   Type type;
   int finger = 0;    // finger id, or mouse button
-  Vector2 position;  // screen pixels
+  Vector2 position;  // screen pixels; for Scroll the wheel's motion (see mouseScrollDelta)
   Key key = Key::None;
   std::string text;  // typed text (UTF-8)
 };
@@ -89,6 +101,9 @@ class Input {
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButton(int button);
   static bool GetMouseButtonUp(int button);
+  /// The wheel's motion this frame in notches (fractions from smooth wheels and
+  /// touchpads): x > 0 to the right, y > 0 away from the player (up).
+  static Vector2 mouseScrollDelta();
   static bool GetKeyDown(Key k);
   static bool GetKey(Key k);
   static bool GetKeyUp(Key k);

@@ -3,8 +3,8 @@
 //
 // A root canvas covers the game screen. Its units are reference pixels: the
 // canvas is `referenceResolution` scaled to the screen (width and height
-// blended by `matchWidthOrHeight`), so a 640 x 1136 layout keeps its look on
-// any screen. Every object below a canvas is laid out from its RectTransform
+// blended by `matchWidthOrHeight`, or by `screenMatchMode`), so a 640 x 1136
+// layout keeps its look on any screen. Every object below a canvas is laid out from its RectTransform
 // (anchors, pivot, sizeDelta, anchoredPosition) inside its parent's rectangle;
 // an object without a RectTransform fills its parent. The object's transform
 // adds to that: localPosition offsets the pivot (in parent units), localScale
@@ -26,6 +26,10 @@ namespace ib {
 class Canvas : public Component {
  public:
   enum class ScaleMode { ScaleWithScreenSize, ConstantPixelSize };
+  /// How the width and height ratios make the scale: blended by
+  /// `matchWidthOrHeight`; the smaller one (the canvas is at least the
+  /// reference size either way, so a layout fits any aspect); the larger one.
+  enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
   /// Higher orders draw above lower ones and take pointer hits first.
   int sortingOrder = 0;
@@ -35,6 +39,7 @@ class Canvas : public Component {
   /// 0 scales by the width ratio, 1 by the height ratio; between blends them
   /// logarithmically (0.5 keeps the area ratio).
   float matchWidthOrHeight = 0;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   /// Screen pixels per canvas unit in ConstantPixelSize mode.
   float constantScaleFactor = 1;
 

@@ -2,9 +2,10 @@
 // Pointer events for widgets. After the input stage of every frame the event
 // system finds, per pointer (each touch by finger id, and the mouse as -1),
 // the topmost graphic that takes pointer hits, and turns presses, moves and
-// releases into enter/exit, down/up, click and drag events. An event goes to
-// the nearest object, from the hit upwards, with an enabled component that
-// handles it; clicks go to the topmost widget only.
+// releases into enter/exit, down/up, click and drag events, and the mouse
+// wheel into scroll events. An event goes to the nearest object, from the hit
+// upwards, with an enabled component that handles it; clicks go to the
+// topmost widget only.
 //
 // Touches and the mouse: a desktop backend reports the mouse as finger 0 as
 // well, so mouse buttons press widgets only while no touch is down (the
@@ -26,6 +27,8 @@ struct PointerEventData {
   /// Movement since the last frame.
   Vector2 delta;
   Vector2 pressPosition;
+  /// The wheel's motion this frame (the mouse only), as Input::mouseScrollDelta.
+  Vector2 scrollDelta;
   bool pressed = false;
   bool dragging = false;
   /// The press may still become a click (cleared once a drag takes over).
@@ -80,6 +83,11 @@ struct IDragHandler {
 struct IEndDragHandler {
   virtual ~IEndDragHandler() = default;
   virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+/// The mouse wheel turned over the widget (the nearest handler from the hit upwards).
+struct IScrollHandler {
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& e) = 0;
 };
 struct ISelectHandler {
   virtual ~ISelectHandler() = default;

@@ -2,7 +2,8 @@
 // A scroll view: the content rectangle moves inside the viewport when the
 // pointer drags, glides on with inertia after the release (slowing by
 // decelerationRate per second), and is held inside the viewport by an
-// elastic pull or a hard clamp. Positions are in the viewport's units; the
+// elastic pull or a hard clamp. The mouse wheel moves it along the axes it
+// scrolls, stopping at the ends. Positions are in the viewport's units; the
 // glide runs on real time.
 #include "platform/UIEvent.h"
 #include "platform/UIEventSystem.h"
@@ -13,7 +14,8 @@ class ScrollRect : public Component,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,
-                   public IEndDragHandler {
+                   public IEndDragHandler,
+                   public IScrollHandler {
  public:
   enum class MovementType { Unrestricted, Elastic, Clamped };
 
@@ -29,6 +31,8 @@ class ScrollRect : public Component,
   bool inertia = true;
   /// Fraction of the glide speed kept after one second.
   float decelerationRate = 0.135f;
+  /// Content units the wheel moves the content by per notch.
+  float scrollSensitivity = 60;
   /// Runs when the content moved, with the normalized position.
   UIEvent<Vector2> onValueChanged;
 
@@ -56,6 +60,7 @@ class ScrollRect : public Component,
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
+  void OnScroll(PointerEventData& e) override;
 
  private:
   struct Bounds {

@@ -1,7 +1,7 @@
 #pragma once
 // SVG art drawn into pixels with librsvg. Runs that read the source assets
-// folder load SVG sprites through this; the packer ships the same drawing as
-// PNG (app/pack/SvgRaster.h keeps the same scale and side-file rules).
+// folder load SVG sprites through this, and the packer ships the same drawing
+// as PNG (app/pack/SvgRaster.h), so both show the same pixels.
 #include <optional>
 #include <string>
 #include <string_view>
