@@ -179,19 +179,22 @@ class Pile {
     return true;
   }
 
+  // One row a band: the physics and render curves apart, their sum, and the
+  // frame's goal against the sum's 95th percentile.
   void Print(int w, int h) const {
     std::printf(
         "\nPile of strokes at %d x %d: frame time (ms) against segment colliders (%d strokes; at the end %d of %d "
         "colliders on the screen)\n",
         w, h, strokes_, CountColliders(true), colliders_);
-    std::printf("%9s %7s | %8s %8s | %8s %8s | %8s %8s\n", "colliders", "frames", "phys med", "phys p95", "rend med",
-                "rend p95", "sum med", "sum p95");
+    std::printf("%9s %7s | %8s %8s | %8s %8s | %8s %8s | %6s\n", "colliders", "frames", "phys med", "phys p95",
+                "rend med", "rend p95", "sum med", "sum p95", "goal");
     for (size_t i = 0; i < bands_.size(); ++i) {
       const Band& b = bands_[i];
       if (b.total.empty()) continue;
-      std::printf("%9zu %7zu | %8.2f %8.2f | %8.2f %8.2f | %8.2f %8.2f\n", i * kBand, b.total.size(),
+      double p95 = Quantile(b.total, 0.95);
+      std::printf("%9zu %7zu | %8.2f %8.2f | %8.2f %8.2f | %8.2f %8.2f | %6.1f %s\n", i * kBand, b.total.size(),
                   Quantile(b.physics, 0.5), Quantile(b.physics, 0.95), Quantile(b.render, 0.5),
-                  Quantile(b.render, 0.95), Quantile(b.total, 0.5), Quantile(b.total, 0.95));
+                  Quantile(b.render, 0.95), Quantile(b.total, 0.5), p95, kGoalMs, p95 <= kGoalMs ? "met" : "over");
     }
     double at = GoalP95();
     std::printf("goal: p95 physics+render <= %.1f ms at %d colliders: %.2f ms (%s)\n", kGoalMs, kGoalColliders, at,

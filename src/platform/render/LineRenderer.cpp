@@ -157,15 +157,6 @@ LineRenderer::Shape LineRenderer::CurrentShape() const {
 
 namespace {
 
-// A turn and a shift only: lengths and angles survive it, so a strip laid out
-// in local space and then moved is the strip laid out where it lands.
-bool Rigid(const Affine2& t) {
-  constexpr float kTol = 1e-5f;
-  return std::fabs(t.a * t.a + t.b * t.b - 1) < kTol && std::fabs(t.c * t.c + t.d * t.d - 1) < kTol &&
-         std::fabs(t.a * t.c + t.b * t.d) < kTol && t.a * t.d - t.b * t.c > 0 && std::isfinite(t.tx) &&
-         std::isfinite(t.ty);
-}
-
 bool Same(const Affine2& x, const Affine2& y) {
   return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
 }
@@ -191,33 +182,19 @@ bool Invisible(const LineRenderer& l) {
 
 void LineRenderer::Render(RenderSink& sink) {
   if (Invisible(*this)) return;
+  // Laid out afresh only when something it depends on changed: the same
+  // inputs lay out the same triangles, so the picture is the fresh one.
   Shape shape = CurrentShape();
   Affine2 t = useWorldSpace ? Affine2{} : transform()->localToWorld();
   float z = transform()->position().z;
-  bool sameShape = cached_ && shape == shape_;
-  if (sameShape && Same(t, at_) && z == z_) {
-    // Not moved, not changed: last frame's triangles stand.
-  } else if (!useWorldSpace && Rigid(t)) {
-    if (!sameShape || !localValid_) {
-      Tessellate(Affine2{}, 0, local_, iscratch_);
-      ++tessellations_;
-      localValid_ = true;
-    }
-    vscratch_.resize(local_.size());
-    for (size_t i = 0; i < local_.size(); ++i) {
-      const RenderVertex& l = local_[i];
-      Vector2 w = t.Apply(Vector2(l.position));
-      vscratch_[i] = {{w.x, w.y, z}, l.uv, l.color};
-    }
-  } else {
+  if (!cached_ || !(shape == shape_) || !Same(t, at_) || z != z_) {
     Tessellate(t, z, vscratch_, iscratch_);
     ++tessellations_;
-    localValid_ = false;
+    cached_ = true;
+    shape_ = shape;
+    at_ = t;
+    z_ = z;
   }
-  cached_ = true;
-  shape_ = shape;
-  at_ = t;
-  z_ = z;
   if (iscratch_.empty()) return;
   RenderPass pass;
   pass.vertices = vscratch_.data();

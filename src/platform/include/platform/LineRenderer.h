@@ -59,12 +59,10 @@ class LineRenderer : public Renderer {
 
   std::vector<Vector3> positions_;
   uint64_t positionsVersion_ = 0;
-  // The last frame's triangles, and what they were built from. A strip that
-  // only moved rigidly keeps its triangles in local space and moves those.
+  // The last frame's triangles, and what they were laid out from.
   std::vector<RenderVertex> vscratch_;
   std::vector<int> iscratch_;
-  std::vector<RenderVertex> local_;
-  bool cached_ = false, localValid_ = false;
+  bool cached_ = false;
   Shape shape_;
   Affine2 at_;
   float z_ = 0;
