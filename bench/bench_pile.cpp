@@ -13,7 +13,8 @@
 // all), and the girl neither meets him nor falls out of the game.
 //
 // IB_PILE_MAX=N stops at N colliders; IB_PILE_PNG=PREFIX saves the last frame
-// as PREFIX-WxH.png
+// as PREFIX-WxH.png; IB_PILE_CPU=1 times the thread's processor time instead
+// of the clock's (a busy shared machine then adds less noise)
 // (the runs are deterministic: the same build draws the same pile).
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -93,18 +95,27 @@ class Pile {
   }
 
   void Frame() {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = Now();
     engine_.Frame(1.0 / 60);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = Now();
     render_->RenderFrame();
-    auto t2 = std::chrono::steady_clock::now();
-    double p = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    double r = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    double t2 = Now();
+    double p = t1 - t0, r = t2 - t1;
     size_t b = static_cast<size_t>((colliders_ + kBand / 2) / kBand);
     if (bands_.size() <= b) bands_.resize(b + 1);
     bands_[b].physics.push_back(p);
     bands_[b].render.push_back(r);
     bands_[b].total.push_back(p + r);
+  }
+
+  // Milliseconds.
+  double Now() const {
+    if (cpu_) {
+      timespec ts{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+      return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
   }
 
   void Touch(InputEvent::Type type, Vector2 world) {
@@ -184,8 +195,8 @@ class Pile {
   void Print(int w, int h) const {
     std::printf(
         "\nPile of strokes at %d x %d: frame time (ms) against segment colliders (%d strokes; at the end %d of %d "
-        "colliders on the screen)\n",
-        w, h, strokes_, CountColliders(true), colliders_);
+        "colliders on the screen%s)\n",
+        w, h, strokes_, CountColliders(true), colliders_, cpu_ ? "; the thread's processor time" : "");
     std::printf("%9s %7s | %8s %8s | %8s %8s | %8s %8s | %6s\n", "colliders", "frames", "phys med", "phys p95",
                 "rend med", "rend p95", "sum med", "sum p95", "goal");
     for (size_t i = 0; i < bands_.size(); ++i) {
@@ -220,6 +231,7 @@ class Pile {
   int colliders_ = 0;
   int strokes_ = 0;
   std::vector<Band> bands_;
+  bool cpu_ = std::getenv("IB_PILE_CPU") != nullptr;
 };
 
 int EnvInt(const char* name, int fallback) {

@@ -186,7 +186,7 @@ void LineRenderer::Render(RenderSink& sink) {
   // inputs lay out the same triangles, so the picture is the fresh one.
   Shape shape = CurrentShape();
   Affine2 t = useWorldSpace ? Affine2{} : transform()->localToWorld();
-  float z = transform()->position().z;
+  float z = worldZ();
   if (!cached_ || !(shape == shape_) || !Same(t, at_) || z != z_) {
     Tessellate(t, z, vscratch_, iscratch_);
     ++tessellations_;

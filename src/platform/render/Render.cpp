@@ -137,12 +137,21 @@ void DrawWorld(raster::Surface& s, const Camera& cam) {
   for (auto& root : Engine::Current()->roots()) roots.push_back(root.get());
   std::sort(roots.begin(), roots.end(), std::less<>());
   std::vector<Keyed> list;
+  // Renderers come mostly in runs of siblings (a stroke's segments): the
+  // last parent's answer saves walking up again.
+  const GameObject* lastParent = nullptr;
+  bool lastInScene = false;
   Renderer::ForEachLive([&](Renderer* r) {
     const GameObject* go = r->gameObject();
     if (!go || !r->isActiveAndEnabled()) return;
-    const GameObject* top = go;
-    while (top->parent()) top = top->parent();
-    if (!std::binary_search(roots.begin(), roots.end(), top, std::less<>())) return;
+    const GameObject* parent = go->parent();
+    if (!parent || parent != lastParent) {
+      const GameObject* top = go;
+      while (top->parent()) top = top->parent();
+      lastInScene = std::binary_search(roots.begin(), roots.end(), top, std::less<>());
+      lastParent = parent;
+    }
+    if (!lastInScene) return;
     int layer = go->layer;
     if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) return;
     float d = r->sortDepth();

@@ -58,6 +58,13 @@ std::vector<const Material*> Renderer::materialsToDraw() const {
   return out;
 }
 
-float Renderer::sortDepth() const { return transform()->position().z; }
+float Renderer::worldZ() const {
+  // Summed in the order Transform::position sums it.
+  float z = transform()->localPosition.z;
+  for (const GameObject* g = gameObject()->parent(); g; g = g->parent()) z += g->transform()->localPosition.z;
+  return z;
+}
+
+float Renderer::sortDepth() const { return worldZ(); }
 
 }  // namespace ib

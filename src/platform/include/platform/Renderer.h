@@ -82,6 +82,10 @@ class Renderer : public Component {
   /// destroy renderers.
   static void ForEachLive(const std::function<void(Renderer*)>& fn);
 
+ protected:
+  /// transform()->position().z to the bit, without working out the rest of the position.
+  float worldZ() const;
+
  private:
   uint64_t creationIndex_;
   size_t liveIndex_;
