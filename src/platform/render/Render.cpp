@@ -213,13 +213,14 @@ class ImageCache {
   void BeginFrame(int w, int h) {
     if (w != width_ || h != height_) entries_.clear();
     width_ = w, height_ = h;
-    // At most four screens of pixels kept.
-    budget_ = 4 * static_cast<size_t>(w) * static_cast<size_t>(h);
+    // At most two screens of pixels kept.
+    budget_ = 2 * static_cast<size_t>(w) * static_cast<size_t>(h);
     for (auto& e : entries_) {
       e.used = false;
       budget_ -= std::min(budget_, e.pixels.size());
     }
   }
+  void Clear() { entries_.clear(); }
   void EndFrame() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.used; }),
                    entries_.end());
@@ -476,6 +477,8 @@ void RenderSystem::RenderFrame() {
     DrawList list({0, 0, static_cast<float>(w), static_cast<float>(h)});
     for (auto& o : overlays) o.fn(list);
     d.DrawOverlays(list);
+  } else {
+    d.images.Clear();
   }
   d.imageStale = true;
   ++framesDrawn_;
