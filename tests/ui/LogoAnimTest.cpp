@@ -187,7 +187,7 @@ TEST_F(LogoScene, HomeShowsTheSceneUprightInsideTheTitleScreen) {
   };
   // Screen pixels from the bottom: the grass is at 380, the view spans 300 to 640.
   EXPECT_TRUE(near(320, 324, 0xDBD6C9)) << "the stone under the grass";
-  EXPECT_TRUE(near(320, 560, 0xCFE8F3)) << "the screen's sky through the scene";
+  EXPECT_TRUE(near(320, 560, 0xDDEFF3)) << "the title picture's sky through the scene";
   EXPECT_TRUE(near(499, 413, 0xE0403F)) << "her dress";
 }
 
