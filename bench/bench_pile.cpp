@@ -6,7 +6,8 @@
 // the drawing of the frame (world and screens; "render"). The frames are
 // grouped by the segment colliders lying in the level when they ran, in
 // bands of 500 centred on 0, 500, ... 6,000, and each band prints its median
-// and 95th percentile.
+// and 95th percentile, for physics, render and their sum, beside the frame's
+// goal (the sum's 95th percentile within 16.7 ms).
 //
 // The level cannot end while the pile grows: the boy stands where he is (his
 // running script is off, his body stays as it is, continuous collision and
@@ -14,8 +15,8 @@
 //
 // IB_PILE_MAX=N stops at N colliders; IB_PILE_PNG=PREFIX saves the last frame
 // as PREFIX-WxH.png; IB_PILE_CPU=1 times the thread's processor time instead
-// of the clock's (a busy shared machine then adds less noise)
-// (the runs are deterministic: the same build draws the same pile).
+// of the clock's (a busy shared machine then adds less noise). The runs are
+// deterministic: the same build draws the same pile.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
