@@ -193,20 +193,6 @@ PixelImage ToImage(const raster::Surface& s) {
   return img;
 }
 
-// Source over destination, both premultiplied: the rasteriser's own blend,
-// bit for bit (the overlay tests compare cached and fresh draws exactly).
-inline uint32_t Over(uint32_t dst, uint32_t src) {
-  uint32_t sa = src >> 24;
-  if (sa == 255) return src;
-  if (src == 0) return dst;
-  uint32_t inv = 255 - sa;
-  uint32_t rb = (dst & 0x00FF00FFu) * inv + 0x00800080u;
-  uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  return (rb | (ag << 8)) + src;
-}
-
 // Overlay images are mostly the same from frame to frame, and sampling their
 // textures is most of what an overlay costs. An image quad drawn again (the
 // same texture and version, corners, colours and clip) blends the colours it
@@ -320,7 +306,7 @@ class ImageCache {
     for (int y = e.box.y0; y < e.box.y1; ++y, src += bw) {
       uint32_t* row = s.pixels.data() + static_cast<size_t>(y) * s.width + e.box.x0;
       for (int x = 0; x < bw; ++x)
-        if (src[x]) row[x] = Over(row[x], src[x]);
+        if (src[x]) row[x] = raster::Over(row[x], src[x]);
     }
   }
 
