@@ -409,6 +409,8 @@ void UIGameView::ShowRealWin() {
   GameController* c = Controller();
   if (!c) return;
   UIMgr* ui = c->uimgr.get();
+  // What the panel stores goes to the disk after the win's commit, off this thread as well.
+  PlayerPrefs::Batch batch;
   ShowKeptStars();
   ShowAds();
   DataMgr::PassLevelCount += 1;
