@@ -139,8 +139,8 @@ void BM_WinPanelFrame(benchmark::State& state) {
 BENCHMARK(BM_WinPanelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // What a win costs the game thread: the stars and progress written to the
-// store and the thumbnail drawn; its encoding runs on a worker, waited for
-// outside the timing. A replay (first:0) finds its values stored already,
+// store and the thumbnail drawn; the store's commit and the thumbnail's
+// encoding run on workers, waited for outside the timing. A replay (first:0) finds its values stored already,
 // which the store skips writing; a fresh player's first win (first:1)
 // writes each one to the disk.
 void BM_WinOnTheGameThread(benchmark::State& state) {
@@ -156,6 +156,7 @@ void BM_WinOnTheGameThread(benchmark::State& state) {
     c->Win();
     state.PauseTiming();
     c->GameLevelMgr->WaitForThumbnail();
+    PlayerPrefs::Save();  // the win's commit, off the game thread
     if (first) PlayerPrefs::DeleteAll();
     state.ResumeTiming();
   }

@@ -182,7 +182,8 @@ void GameLevelMgr::Win() {
     for (Story* s : level->gameObject()->GetComponentsInChildren<Story>()) s->Win();
   if (TestScene()) return;
 
-  // Stars, progress and score in one synced commit, on disk before Win returns and the panel shows them.
+  // Stars, progress and score in one synced commit, written off this thread once Win returns; the
+  // panel shows the stars when it is on disk.
   PlayerPrefs::Batch batch;
   const int chap = currentChapIndex, lvl = currentLevelIndex;
   const std::string starKey = "level_" + std::to_string(chap) + "_" + std::to_string(lvl);

@@ -409,13 +409,9 @@ void UIGameView::ShowRealWin() {
   GameController* c = Controller();
   if (!c) return;
   UIMgr* ui = c->uimgr.get();
-  ShowStar();
-  // The totals count up to what the win made of them.
-  const std::string total = DataMgr::GetTotalStar();
-  const size_t slash = total.find('/');
-  const int now = std::atoi(total.c_str());
-  const int gained = std::max(c->CurrStar() - oldStarValue, 0);
-  CountUp(txtTotalStar, std::max(now - gained, 0), now, slash == std::string::npos ? "" : total.substr(slash));
+  // What the panel stores goes to the disk after the win's commit, off this thread as well.
+  PlayerPrefs::Batch batch;
+  ShowKeptStars();
   ShowAds();
   DataMgr::PassLevelCount += 1;
   if (CheckNeedShowUserInfoBtn()) {
@@ -462,6 +458,37 @@ void UIGameView::CountUp(const Ref<Text>& label, int from, int to, const std::st
                           },
                           to, 0.6f);
   tween->SetDelay(0.3f).SetUpdate(true).SetTarget(t->gameObject());
+}
+
+void UIGameView::ShowKeptStars() {
+  GameController* c = Controller();
+  if (!c) return;
+  const std::string total = DataMgr::GetTotalStar();
+  const size_t slash = total.find('/');
+  const std::string suffix = slash == std::string::npos ? "" : total.substr(slash);
+  const int now = std::atoi(total.c_str());
+  const int before = std::max(now - std::max(c->CurrStar() - oldStarValue, 0), 0);
+  // A star shown is a star kept: until the win's commit is on disk the panel
+  // shows none, and the total as it was.
+  starsWaitForDisk_ = PlayerPrefs::IsWriting();
+  if (starsWaitForDisk_) {
+    for (auto& img : flyImg)
+      if (img) Tweens::Kill(img->gameObject());
+    flyImg.clear();
+    for (auto& star : stars) SetShown(star.get(), false);
+    if (txtTotalStar) {
+      Tweens::Kill(txtTotalStar->gameObject());
+      txtTotalStar->text = std::to_string(before) + suffix;
+    }
+    return;
+  }
+  ShowStar();
+  // The totals count up to what the win made of them.
+  CountUp(txtTotalStar, before, now, suffix);
+}
+
+void UIGameView::Update() {
+  if (starsWaitForDisk_ && !PlayerPrefs::IsWriting()) ShowKeptStars();
 }
 
 void UIGameView::ShowStar() {

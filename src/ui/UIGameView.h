@@ -134,6 +134,7 @@ class UIGameView : public Component {
   void Awake() override;
   void Start() override;
   void OnEnable() override;
+  void Update() override;
 
  private:
   void Bind(Button* b, std::function<void()> fn);
@@ -141,6 +142,9 @@ class UIGameView : public Component {
   /// Counts a number up on a label, then leaves `to` followed by `suffix`.
   static void CountUp(const Ref<Text>& label, int from, int to, const std::string& suffix);
   void FlyStar();
+  /// The stars and the total, once the win is on disk (the store may take a frame or so).
+  void ShowKeptStars();
+  bool starsWaitForDisk_ = false;
 };
 
 }  // namespace ib

@@ -2,11 +2,13 @@
 // the video reward that is paid only for a watched video, and where the
 // buttons lead.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 
 #include "ScreensFixture.h"
 #include "StandInAds.h"
+#include "common/TempDir.h"
 #include "data/PrefKeys.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
@@ -82,6 +84,30 @@ TEST_F(WinPanel, EarlierStarsTurnGreyAndNewOnesFly) {
       }
     }
   }
+}
+
+TEST_F(WinPanel, ItsStarsWaitUntilTheWinIsOnDisk) {
+  TempDir dir;
+  const std::string db = dir / "prefs.db";
+  PlayerPrefs::Open(db);
+  Start();
+  // Another connection holds the write lock: the win's commit waits for it.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Win(2);
+  ASSERT_TRUE(view->winview->activeSelf());
+  Frames(3);
+  ASSERT_TRUE(PlayerPrefs::IsWriting());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(view->stars[i]->activeSelf()) << "star " << i << " before the commit";
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+  PlayerPrefs::Save();
+  Frames(1);
+  EXPECT_TRUE(view->stars[0]->activeSelf());
+  EXPECT_TRUE(view->stars[1]->activeSelf());
+  EXPECT_FALSE(view->stars[2]->activeSelf());
+  PlayerPrefs::Open(":memory:");
 }
 
 TEST_F(WinPanel, ItsButtonRowsSitInTheMiddleOfThePanel) {

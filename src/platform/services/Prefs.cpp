@@ -2,15 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -35,9 +41,31 @@ struct Value {
 
 enum class OpenResult { Ok, Damaged, Failed };
 
+// Changes on their way to the disk, as they were when handed over: the
+// writer works on these while sets go on in memory.
+struct Row {
+  std::string key;
+  bool erase = false;
+  Value v;
+};
+struct Commit {
+  uint64_t seq = 0;
+  bool clearAll = false;
+  std::vector<Row> rows;
+};
+
 class Store {
  public:
-  ~Store() { CloseDb(); }
+  ~Store() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (worker_ && workerPid_ == getpid()) worker_->join();
+    if (worker_ && worker_->joinable()) (void)worker_.release();  // a forked child's copy
+    CloseDb();
+  }
 
   std::mutex mutex;
 
@@ -46,6 +74,7 @@ class Store {
   }
 
   void OpenAt(const std::string& path) {
+    Drain();
     CloseDb();
     values_.clear();
     dirty_.clear();
@@ -84,7 +113,8 @@ class Store {
   }
 
   void Close() {
-    if (opened_ && (!dirty_.empty() || clearAll_)) Flush();
+    if (opened_) Flush(true);
+    Drain();
     CloseDb();
     values_.clear();
     dirty_.clear();
@@ -102,14 +132,14 @@ class Store {
     EnsureOpen();
     values_[key] = std::move(v);
     dirty_.insert(key);
-    if (!batches_) Flush();
+    if (!batches_) Flush(true);
   }
 
   void Delete(const std::string& key) {
     EnsureOpen();
     values_.erase(key);
     dirty_.insert(key);
-    if (!batches_) Flush();
+    if (!batches_) Flush(true);
   }
 
   void DeleteAll() {
@@ -117,13 +147,17 @@ class Store {
     values_.clear();
     dirty_.clear();
     clearAll_ = true;
-    if (!batches_) Flush();
+    if (!batches_) Flush(true);
   }
 
   void BeginBatch() { ++batches_; }
   void EndBatch() {
-    if (batches_ > 0 && --batches_ == 0 && opened_ && (!dirty_.empty() || clearAll_)) Flush();
+    if (batches_ > 0 && --batches_ == 0 && opened_) Flush(false);
   }
+
+  // Every change handed to the writer so far has been written (or refused).
+  void Drain() { WaitFor(queued_); }
+  bool Writing() const { return done_ < queued_; }
 
   const std::string& Path() const { return path_; }
   bool Durable() const { return opened_ && !failing_; }
@@ -343,14 +377,13 @@ class Store {
     return aside;
   }
 
-  int Write(const std::string& key) {
-    auto it = values_.find(key);
-    sqlite3_stmt* st = it == values_.end() ? delete_ : upsert_;
+  int Write(const Row& row) {
+    sqlite3_stmt* st = row.erase ? delete_ : upsert_;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (it != values_.end()) {
-      const Value& v = it->second;
+    sqlite3_bind_text(st, 1, row.key.data(), static_cast<int>(row.key.size()), SQLITE_TRANSIENT);
+    if (!row.erase) {
+      const Value& v = row.v;
       sqlite3_bind_int(st, 2, static_cast<int>(v.kind));
       switch (v.kind) {
         case Kind::Int:
@@ -373,32 +406,104 @@ class Store {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
-  // Writes every change not yet on disk, in one transaction.
-  void Flush() {
+  // Hands every change not yet on disk to the writer, as one transaction;
+  // `wait` returns only once it is written (or refused).
+  void Flush(bool wait) {
     if (!db_) return;
-    bool batch = clearAll_ || dirty_.size() > 1;
+    if (!dirty_.empty() || clearAll_) {
+      Commit c;
+      c.seq = ++queued_;
+      c.clearAll = clearAll_;
+      c.rows.reserve(dirty_.size());
+      for (const std::string& key : dirty_) {
+        auto it = values_.find(key);
+        c.rows.push_back(it == values_.end() ? Row{key, true, {}} : Row{key, false, it->second});
+      }
+      dirty_.clear();
+      clearAll_ = false;
+      queue_.push_back(std::move(c));
+      StartWriter();
+      cv_.notify_all();
+    }
+    if (wait) WaitFor(queued_);
+  }
+
+  // Called with `mutex` held, which is let go while waiting.
+  void WaitFor(uint64_t seq) {
+    std::unique_lock<std::mutex> lock(mutex, std::adopt_lock);
+    cv_.wait(lock, [&] { return done_ >= seq; });
+    lock.release();
+  }
+
+  void StartWriter() {
+    // A forked child has the object but not the thread: it gets its own.
+    if (worker_ && workerPid_ == getpid()) return;
+    (void)worker_.release();
+    workerPid_ = getpid();
+    worker_ = std::make_unique<std::thread>([this] { Writer(); });
+  }
+
+  void Writer() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Commit c = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      std::string why;
+      const bool ok = WriteCommit(c, &why);
+      lock.lock();
+      if (ok) {
+        if (failing_) Log::Info("preference store ", path_, " is written again");
+        failing_ = false;
+      } else {
+        if (!failing_)
+          Log::Error("cannot write the preference store ", path_, " (", why,
+                     "); values are kept in memory and written when the disk allows");
+        failing_ = true;
+        KeepForLater(c);
+      }
+      done_ = c.seq;
+      cv_.notify_all();
+    }
+  }
+
+  // A refused commit goes with the next one, or back among the changes to
+  // write, under what was set since.
+  void KeepForLater(Commit& c) {
+    if (!queue_.empty()) {
+      Commit& next = queue_.front();
+      if (next.clearAll) return;
+      next.clearAll = c.clearAll;
+      std::set<std::string> newer;
+      for (const Row& r : next.rows) newer.insert(r.key);
+      for (Row& r : c.rows)
+        if (!newer.count(r.key)) next.rows.push_back(std::move(r));
+      return;
+    }
+    if (clearAll_) return;
+    clearAll_ = c.clearAll;
+    for (const Row& r : c.rows) dirty_.insert(r.key);
+  }
+
+  // On the writer thread, without `mutex`: only it uses the connection
+  // while commits are queued, and Open and Close wait for them.
+  bool WriteCommit(const Commit& c, std::string* why) {
+    bool batch = c.clearAll || c.rows.size() > 1;
     int rc = batch ? Exec("BEGIN IMMEDIATE") : SQLITE_OK;
-    if (rc == SQLITE_OK && clearAll_) {
+    if (rc == SQLITE_OK && c.clearAll) {
       sqlite3_reset(deleteAll_);
       rc = sqlite3_step(deleteAll_);
       sqlite3_reset(deleteAll_);
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it) rc = Write(*it);
+    for (auto it = c.rows.begin(); rc == SQLITE_OK && it != c.rows.end(); ++it) rc = Write(*it);
     if (rc == SQLITE_OK && batch) rc = Exec("COMMIT");
-    if (rc != SQLITE_OK) {
-      std::string why = sqlite3_errmsg(db_);
-      if (batch || !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
-      if (!failing_)
-        Log::Error("cannot write the preference store ", path_, " (", why,
-                   "); values are kept in memory and written when the disk allows");
-      failing_ = true;
-      return;
-    }
-    if (failing_) Log::Info("preference store ", path_, " is written again");
-    failing_ = false;
-    dirty_.clear();
-    clearAll_ = false;
+    if (rc == SQLITE_OK) return true;
+    *why = sqlite3_errmsg(db_);
+    if (batch || !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    return false;
   }
 
   sqlite3* db_ = nullptr;
@@ -410,6 +515,12 @@ class Store {
   bool failing_ = false;
   bool clearAll_ = false;
   int batches_ = 0;  // batches alive: sets wait for the last to end
+  std::deque<Commit> queue_;
+  uint64_t queued_ = 0, done_ = 0;  // the last commit handed over, the last finished
+  bool stop_ = false;
+  std::condition_variable cv_;
+  std::unique_ptr<std::thread> worker_;
+  pid_t workerPid_ = 0;
   std::unordered_map<std::string, Value> values_;
   std::set<std::string> dirty_;
 };
@@ -496,6 +607,16 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
 void PlayerPrefs::DeleteAll() {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().DeleteAll();
+}
+
+void PlayerPrefs::Save() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().Drain();
+}
+
+bool PlayerPrefs::IsWriting() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().Writing();
 }
 
 PlayerPrefs::Batch::Batch() {

@@ -150,9 +150,40 @@ TEST_F(PlayerPrefsTest, ABatchWritesItsSetsTogetherWhenTheLastOneEnds) {
     EXPECT_FALSE(PlayerPrefs::HasKey("old"));
     EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"old=1"})) << "nothing written before the outer batch ends";
   }
+  PlayerPrefs::Save();
   EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"level_0_0=3", "maxLevelKey=1"}));
   PlayerPrefs::SetInt("after", 2);
   EXPECT_EQ(OnDisk(db_).count("after=2"), 1u) << "a set outside a batch is written when it returns";
+}
+
+TEST_F(PlayerPrefsTest, AnEndedBatchHandsBackBeforeTheDiskAndALaterSetFollowsIt) {
+  PlayerPrefs::SetInt("stars", 1);
+  // Another connection holds the write lock: the batch's commit cannot reach the disk yet.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    PlayerPrefs::Batch batch;
+    PlayerPrefs::SetInt("stars", 3);
+    PlayerPrefs::SetInt("score", 120);
+  }
+  EXPECT_TRUE(PlayerPrefs::IsWriting()) << "the batch ended while its commit waits for the disk";
+  EXPECT_EQ(PlayerPrefs::GetInt("stars"), 3) << "reads see the new values at once";
+  EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"stars=1"}));
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+  // A set after the batch is written after it, so its value is the one kept.
+  PlayerPrefs::SetInt("stars", 2);
+  EXPECT_FALSE(PlayerPrefs::IsWriting());
+  EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"stars=2", "score=120"}));
+
+  {
+    PlayerPrefs::Batch batch;
+    PlayerPrefs::DeleteKey("score");
+  }
+  PlayerPrefs::Save();
+  EXPECT_FALSE(PlayerPrefs::IsWriting());
+  EXPECT_EQ(OnDisk(db_), (std::set<std::string>{"stars=2"})) << "Save waits for the commit";
 }
 
 // A valid store whose pages were overwritten: the header still says SQLite.

@@ -6,9 +6,9 @@
 namespace ib {
 
 /// String keys with int, float or string values, kept in one SQLite file in
-/// the data folder ("prefs.db"). Every set is on disk when it returns (or,
-/// inside a Batch, when the batch ends), so a crash loses nothing already
-/// reported. The three value types are distinct:
+/// the data folder ("prefs.db"). Every set is on disk when it returns, so a
+/// crash loses nothing already reported; a Batch is written off the caller's
+/// thread once it ends (see IsWriting). The three value types are distinct:
 /// reading a key as another type than it was set with gives the default.
 /// A damaged file, or one whose table we did not lay out, is moved aside and
 /// a fresh store starts. When the disk refuses writes the values live on in
@@ -38,12 +38,17 @@ class PlayerPrefs {
   static void SetString(const std::string& key, const std::string& value);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
-  /// Nothing to do: every set is already written. Kept for callers that ask.
-  static void Save() {}
+  /// Waits until every ended batch is on disk (or refused by it).
+  static void Save();
+  /// True while an ended batch is still being written: what must not be
+  /// shown as kept before it is on disk waits for this to turn false.
+  static bool IsWriting();
 
   /// While one is alive, sets and deletes are kept in memory (reads see them)
   /// and go to the disk together, in one synced commit, when the last ends:
-  /// for a step that stores several values at once.
+  /// for a step that stores several values at once. The commit runs on a
+  /// writer thread, so ending the batch does not wait for the disk; a later
+  /// set is written after it, and a failed commit keeps the values in memory.
   class Batch {
    public:
     Batch();
