@@ -488,7 +488,11 @@ void UIGameView::ShowKeptStars() {
 }
 
 void UIGameView::Update() {
-  if (starsWaitForDisk_ && !PlayerPrefs::IsWriting()) ShowKeptStars();
+  // The win frame left the commit to the store's writer; a frame later the
+  // panel waits for whatever of it is left (as a rule nothing) and shows them.
+  if (!starsWaitForDisk_) return;
+  PlayerPrefs::Save();
+  ShowKeptStars();
 }
 
 void UIGameView::ShowStar() {

@@ -97,13 +97,13 @@ TEST_F(WinPanel, ItsStarsWaitUntilTheWinIsOnDisk) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   Win(2);
   ASSERT_TRUE(view->winview->activeSelf());
-  Frames(3);
-  ASSERT_TRUE(PlayerPrefs::IsWriting());
+  ASSERT_TRUE(PlayerPrefs::IsWriting()) << "the win frame does not wait for the disk";
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(view->stars[i]->activeSelf()) << "star " << i << " before the commit";
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close_v2(other);
-  PlayerPrefs::Save();
+  // The next frame waits for the commit, and the stars come with it.
   Frames(1);
+  EXPECT_FALSE(PlayerPrefs::IsWriting());
   EXPECT_TRUE(view->stars[0]->activeSelf());
   EXPECT_TRUE(view->stars[1]->activeSelf());
   EXPECT_FALSE(view->stars[2]->activeSelf());
