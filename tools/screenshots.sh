@@ -23,7 +23,7 @@ mkdir -p "$out"
 "$game" --headless --data-dir "$tmp/b" --input "$tmp/hint.txt" --frames 900 --screenshot "$out/win-panel.png" >/dev/null 2>&1
 # Home (top left) to the title screen, then its level select button.
 printf '60 screen down 58 1078\n61 screen up 58 1078\n' >"$tmp/home.txt"
-printf '60 screen down 58 1078\n61 screen up 58 1078\n150 screen down 110 260\n151 screen up 110 260\n' >"$tmp/select.txt"
+printf '60 screen down 58 1078\n61 screen up 58 1078\n150 screen down 180 260\n151 screen up 180 260\n' >"$tmp/select.txt"
 "$game" --headless --data-dir "$tmp/c" --input "$tmp/home.txt" --frames 140 --screenshot "$out/title.png" >/dev/null 2>&1
 "$game" --headless --data-dir "$tmp/d" --input "$tmp/select.txt" --frames 240 --screenshot "$out/level-select.png" >/dev/null 2>&1
 # Home, then the title screen's settings button (top right).

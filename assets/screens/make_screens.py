@@ -576,6 +576,13 @@ def logo():
             icon("coin", "coin", rect(28, 0, 42, 42, 0, 0.5)),
             label("t", "+", 34, GREEN, rect(-22, 2, 30, 40, 1, 0.5), display=True)]),
     ]
+    # The round buttons make one row in the middle, closed up over the challenge button until it is
+    # unlocked; the rest keep their own places.
+    for b in buttons:
+        if not b["name"].startswith("btn") or b["name"] in ("btnStart", "btnSetting", "btnCharge"):
+            b.setdefault("components", []).append({"type": "LayoutElement", "ignoreLayout": True})
+    row = {"type": "HorizontalLayoutGroup", "spacing": 36, "childAlignment": "LowerCenter",
+           "padding": [0, 0, 0, 208], "childForceExpandWidth": False, "childForceExpandHeight": False}
     return obj("UILogo", FILL, [
         canvas(6), image(SKY),
         {"type": "UILogo", "btnStart": "buttons/btnStart", "txtStart": "buttons/btnStart/t",
@@ -583,7 +590,7 @@ def logo():
          "btnGift": "buttons/GiftObj/btnGift", "GiftObj": "buttons/GiftObj", "GiftTime": "buttons/GiftObj/GiftTime",
          "btnSetting": "buttons/btnSetting", "btnRank": "buttons/btnRank", "btnChallenge": "buttons/btnChallenge",
          "logoAnim": "world/LogoAnim"},
-    ], [bg_picture(), obj("scene", FILL, None, hills + theme_badge()), obj("buttons", FILL, None, buttons),
+    ], [bg_picture(), obj("scene", FILL, None, hills + theme_badge()), obj("buttons", FILL, [row], buttons),
         logo_world()], active=False)
 
 

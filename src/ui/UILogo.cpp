@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
+#include "platform/UILayoutGroup.h"
 #include "services/AdmobManager.h"
 #include "services/GameSound.h"
 #include "ui/LogoAnim.h"
@@ -197,6 +198,8 @@ void UILogo::Show(bool isShow) {
     if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
   }
   if (btnChallenge) btnChallenge->gameObject()->SetActive(UIGameView::CheckUnlockChallengeLevel());
+  // The row's places at once, for a press or a look before the next frame's layout.
+  if (isShow && btnLevel) LayoutRebuilder::Rebuild(btnLevel->gameObject()->parent());
 }
 
 void UILogo::ShowScene(bool isShow) {

@@ -173,6 +173,12 @@ struct Pair {
   Collider2D* b = nullptr;
   Rigidbody2D* rbA = nullptr;  // the colliders' bodies when the pair began
   Rigidbody2D* rbB = nullptr;
+  // The receivers' objects, looked up once: the colliders' own and their
+  // bodies' (null without a body), so that a stay reads no collider.
+  GameObject* objA = nullptr;
+  GameObject* objB = nullptr;
+  GameObject* bodyObjA = nullptr;
+  GameObject* bodyObjB = nullptr;
   uint64_t key = 0;
   unsigned serial = 0;
   Vector2 enterRelative;  // b's velocity minus a's when the pair began

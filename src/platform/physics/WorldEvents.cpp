@@ -52,6 +52,10 @@ Pair* World::GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixtur
   p.bodyB = fb->GetBody();
   p.rbA = a->attachedBody_;
   p.rbB = b->attachedBody_;
+  p.objA = a->gameObject();
+  p.objB = b->gameObject();
+  p.bodyObjA = p.rbA ? p.rbA->gameObject() : nullptr;
+  p.bodyObjB = p.rbB ? p.rbB->gameObject() : nullptr;
   p.hearA = a->hearSlot_;
   p.hearB = b->hearSlot_;
   p.key = key;
@@ -193,7 +197,8 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
   Rigidbody2D* otherBody = sideA ? p->rbB : p->rbA;
   out.rigidbody = otherBody;
   out.otherRigidbody = sideA ? p->rbA : p->rbB;
-  out.gameObject = otherBody ? otherBody->gameObject() : other->gameObject();
+  GameObject* otherBodyObj = sideA ? p->bodyObjB : p->bodyObjA;
+  out.gameObject = otherBody ? otherBodyObj : (sideA ? p->objB : p->objA);
   out.contacts.clear();
   Vector2 rel = p->enterRelative;
   if (kind == Stay) {
@@ -240,10 +245,10 @@ void World::Deliver(Pair* p, EventKind kind) {
   d.p = p;
   d.serial = p->serial;
   d.kind = kind;
-  d.targets[0] = p->a->gameObject();
-  d.targets[1] = p->rbA && p->rbA->gameObject() != d.targets[0] ? p->rbA->gameObject() : nullptr;
-  d.targets[2] = p->b->gameObject();
-  d.targets[3] = p->rbB && p->rbB->gameObject() != d.targets[2] ? p->rbB->gameObject() : nullptr;
+  d.targets[0] = p->objA;
+  d.targets[1] = p->bodyObjA != p->objA ? p->bodyObjA : nullptr;
+  d.targets[2] = p->objB;
+  d.targets[3] = p->bodyObjB != p->objB ? p->bodyObjB : nullptr;
   d.others[0] = d.others[1] = p->b;
   d.others[2] = d.others[3] = p->a;
   d.trigger = p->trigger;
@@ -287,7 +292,7 @@ void World::Run(Delivery& d) {
       Collision2D& col = *d.col;
       std::swap(col.collider, col.otherCollider);
       std::swap(col.rigidbody, col.otherRigidbody);
-      col.gameObject = d.p->rbA ? d.p->rbA->gameObject() : d.targets[0];
+      col.gameObject = d.p->rbA ? d.p->bodyObjA : d.targets[0];
       col.relativeVelocity = -col.relativeVelocity;
       for (ContactPoint2D& cp : col.contacts) {
         std::swap(cp.collider, cp.otherCollider);

@@ -16,6 +16,7 @@ void LineRenderer::SetPositionCount(int n) {
     return;
   }
   positions_.resize(static_cast<size_t>(n));
+  ++positionsVersion_;
 }
 
 void LineRenderer::SetPosition(int index, Vector3 p) {
@@ -25,6 +26,7 @@ void LineRenderer::SetPosition(int index, Vector3 p) {
     return;
   }
   positions_[static_cast<size_t>(index)] = p;
+  ++positionsVersion_;
 }
 
 Vector3 LineRenderer::GetPosition(int index) const {
@@ -32,7 +34,10 @@ Vector3 LineRenderer::GetPosition(int index) const {
   return positions_[static_cast<size_t>(index)];
 }
 
-void LineRenderer::SetPositions(const std::vector<Vector3>& points) { positions_ = points; }
+void LineRenderer::SetPositions(const std::vector<Vector3>& points) {
+  positions_ = points;
+  ++positionsVersion_;
+}
 
 namespace {
 
@@ -41,11 +46,14 @@ Vector2 Rotate(Vector2 v, float c, float s) { return {v.x * c - v.y * s, v.x * s
 }  // namespace
 
 void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>& is) const {
+  Tessellate(useWorldSpace ? Affine2{} : transform()->localToWorld(), transform()->position().z, vs, is);
+}
+
+void LineRenderer::Tessellate(const Affine2& t, float z, std::vector<RenderVertex>& vs, std::vector<int>& is) const {
   vs.clear();
   is.clear();
   if (positions_.size() < 2) return;
-  // World points without repeats (a zero-length segment has no direction).
-  Affine2 t = useWorldSpace ? Affine2{} : transform()->localToWorld();
+  // Points through `t` without repeats (a zero-length segment has no direction).
   std::vector<Vector2>& p = points_;
   p.clear();
   for (const Vector3& q : positions_) {
@@ -56,7 +64,6 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
   const bool closed = loop && p.size() >= 3;
   if (closed && (p.front() - p.back()).sqrMagnitude() <= 1e-12f) p.pop_back();
   const size_t n = p.size();
-  const float z = transform()->position().z;
   // Counts past a full circle of one-degree steps add nothing visible.
   const int corners = std::clamp(numCornerVertices, 0, 180), caps = std::clamp(numCapVertices, 0, 180);
   vs.reserve(n * static_cast<size_t>(8 + corners + 2) + static_cast<size_t>(4 * caps + 8));
@@ -143,8 +150,51 @@ void LineRenderer::BuildGeometry(std::vector<RenderVertex>& vs, std::vector<int>
   }
 }
 
+LineRenderer::Shape LineRenderer::CurrentShape() const {
+  return {positionsVersion_, startWidth,     endWidth, startColor,   endColor,
+          numCornerVertices, numCapVertices, loop,     useWorldSpace};
+}
+
+namespace {
+
+bool Same(const Affine2& x, const Affine2& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
+// The materials in draw order (Renderer::materialsToDraw without the list).
+template <class F>
+void EachMaterial(const LineRenderer& l, F&& f) {
+  f(l.sharedMaterial ? l.sharedMaterial.get() : Material::Default(l.defaultShader()).get());
+  for (auto& m : l.sharedMaterials)
+    if (m) f(m.get());
+}
+
+// A strip of no alpha at either end draws nothing: every shader but the flat
+// one multiplies by the vertex alpha (a stroke's body line is such a strip).
+bool Invisible(const LineRenderer& l) {
+  if (!(l.startColor.a <= 0) || !(l.endColor.a <= 0)) return false;
+  bool flat = false;
+  EachMaterial(l, [&](const Material* m) { flat = flat || m->shader() == ShaderKind::Flat; });
+  return !flat;
+}
+
+}  // namespace
+
 void LineRenderer::Render(RenderSink& sink) {
-  BuildGeometry(vscratch_, iscratch_);
+  if (Invisible(*this)) return;
+  // Laid out afresh only when something it depends on changed: the same
+  // inputs lay out the same triangles, so the picture is the fresh one.
+  Shape shape = CurrentShape();
+  Affine2 t = useWorldSpace ? Affine2{} : transform()->localToWorld();
+  float z = worldZ();
+  if (!cached_ || !(shape == shape_) || !Same(t, at_) || z != z_) {
+    Tessellate(t, z, vscratch_, iscratch_);
+    ++tessellations_;
+    cached_ = true;
+    shape_ = shape;
+    at_ = t;
+    z_ = z;
+  }
   if (iscratch_.empty()) return;
   RenderPass pass;
   pass.vertices = vscratch_.data();
@@ -152,10 +202,10 @@ void LineRenderer::Render(RenderSink& sink) {
   pass.indices = iscratch_.data();
   pass.indexCount = static_cast<int>(iscratch_.size());
   pass.blendOnce = true;
-  for (const Material* m : materialsToDraw()) {
+  EachMaterial(*this, [&](const Material* m) {
     pass.material = m;
     sink.Draw(pass);
-  }
+  });
 }
 
 Rect LineRenderer::bounds() const {

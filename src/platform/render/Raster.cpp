@@ -44,19 +44,6 @@ inline uint32_t PackPremul(float r, float g, float b, float a) {
   return Pack(r, g, b, a);
 }
 
-// Source over destination, both premultiplied; two channels per multiply.
-inline uint32_t Over(uint32_t dst, uint32_t src) {
-  uint32_t sa = src >> 24;
-  if (sa == 255) return src;
-  if (src == 0) return dst;
-  uint32_t inv = 255 - sa;
-  uint32_t rb = (dst & 0x00FF00FFu) * inv + 0x00800080u;
-  uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  return (rb | (ag << 8)) + src;
-}
-
 struct Edge {
   float A, B, C, invA, y0, y1;  // y0..y1: the rows the edge spans
 };

@@ -10,6 +10,20 @@
 
 namespace ib::raster {
 
+/// Source over destination, both premultiplied; two channels per multiply.
+/// Shared with the overlay's cached draws, which must match fresh ones exactly.
+inline uint32_t Over(uint32_t dst, uint32_t src) {
+  uint32_t sa = src >> 24;
+  if (sa == 255) return src;
+  if (src == 0) return dst;
+  uint32_t inv = 255 - sa;
+  uint32_t rb = (dst & 0x00FF00FFu) * inv + 0x00800080u;
+  uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  return (rb | (ag << 8)) + src;
+}
+
 struct Surface {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;  // bytes R, G, B, A (premultiplied), row 0 = top

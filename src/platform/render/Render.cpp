@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Looks.h"
 #include "Raster.h"
@@ -98,6 +99,7 @@ class WorldSink : public RenderSink {
   void Draw(const RenderPass& p) override {
     if (!p.vertices || p.vertexCount <= 0 || !p.indices || p.indexCount < 3) return;
     v_.resize(static_cast<size_t>(p.vertexCount));
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (int i = 0; i < p.vertexCount; ++i) {
       const RenderVertex& w = p.vertices[i];
       v_[i] = {(w.position.x - view_.x) * sx_ - ox_,
@@ -108,7 +110,11 @@ class WorldSink : public RenderSink {
                w.color.g,
                w.color.b,
                w.color.a};
+      x0 = std::min(x0, v_[i].x), x1 = std::max(x1, v_[i].x);
+      y0 = std::min(y0, v_[i].y), y1 = std::max(y1, v_[i].y);
     }
+    // Wholly beside the screen (a line fallen out of sight): no pixel centre to cover.
+    if (x1 < 0 || y1 < 0 || x0 > static_cast<float>(s_.width) || y0 > static_cast<float>(s_.height)) return;
     Shade(s_, v_, p.indices, p.indexCount, p.material, p.texture, p.uvRect, p.blendOnce, {0, 0, s_.width, s_.height});
   }
 
@@ -130,17 +136,33 @@ struct Keyed {
 // whose top left corner is at (x0, y0).
 void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0 = 0, int y0 = 0) {
   s.Clear(cam.backgroundColor);
+  // The live renderers of this scene's active objects; the draw order below
+  // is total, so the order they are found in does not matter.
+  std::vector<const GameObject*> roots;
+  for (auto& root : Engine::Current()->roots()) roots.push_back(root.get());
+  std::sort(roots.begin(), roots.end(), std::less<>());
   std::vector<Keyed> list;
-  for (auto& root : Engine::Current()->roots()) {
-    for (Renderer* r : root->GetComponentsInChildren<Renderer>()) {
-      if (!r->isActiveAndEnabled()) continue;
-      int layer = r->gameObject()->layer;
-      if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) continue;
-      float d = r->sortDepth();
-      const Material* m = r->sharedMaterial.get();
-      list.push_back({r, r->sortingOrder, m ? m->renderQueue : 0, std::isfinite(d) ? d : 0.0f, r->creationIndex()});
+  // Renderers come mostly in runs of siblings (a stroke's segments): the
+  // last parent's answer saves walking up again.
+  const GameObject* lastParent = nullptr;
+  bool lastInScene = false;
+  Renderer::ForEachLive([&](Renderer* r) {
+    const GameObject* go = r->gameObject();
+    if (!go || !r->isActiveAndEnabled()) return;
+    const GameObject* parent = go->parent();
+    if (!parent || parent != lastParent) {
+      const GameObject* top = go;
+      while (top->parent()) top = top->parent();
+      lastInScene = std::binary_search(roots.begin(), roots.end(), top, std::less<>());
+      lastParent = parent;
     }
-  }
+    if (!lastInScene) return;
+    int layer = go->layer;
+    if (layer >= 0 && layer < 32 && !(static_cast<unsigned>(cam.cullingMask) & (1u << layer))) return;
+    float d = r->sortDepth();
+    const Material* m = r->sharedMaterial.get();
+    list.push_back({r, r->sortingOrder, m ? m->renderQueue : 0, std::isfinite(d) ? d : 0.0f, r->creationIndex()});
+  });
   std::sort(list.begin(), list.end(), [](const Keyed& a, const Keyed& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.queue != b.queue) return a.queue < b.queue;
@@ -170,6 +192,129 @@ PixelImage ToImage(const raster::Surface& s) {
   }
   return img;
 }
+
+// Overlay images are mostly the same from frame to frame, and sampling their
+// textures is most of what an overlay costs. An image quad drawn again (the
+// same texture and version, corners, colours and clip) blends the colours it
+// made last time over the frame instead. A single quad covers each pixel at
+// most once, and its colours blended over nothing are the colours
+// themselves, so the cached draw is the fresh draw exactly.
+class ImageCache {
+ public:
+  void BeginFrame(int w, int h) {
+    if (w != width_ || h != height_) entries_.clear();
+    width_ = w, height_ = h;
+    // At most two screens of pixels kept.
+    budget_ = 2 * static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (auto& e : entries_) {
+      e.used = false;
+      budget_ -= std::min(budget_, e.pixels.size());
+    }
+  }
+  void Clear() { entries_.clear(); }
+  void EndFrame() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.used; }),
+                   entries_.end());
+  }
+
+  // Draws a command that can be cached; false leaves it to a fresh draw.
+  bool Draw(raster::Surface& s, std::vector<Vtx>& v, const int* idx, const DrawList::Command& c, IRect clip) {
+    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (!c.texture || c.material || v.size() != 4 || c.indexCount != 6 || !std::equal(idx, idx + 6, kQuad))
+      return false;
+    Entry key;
+    key.texture = c.texture;
+    key.version = c.texture->version();
+    key.filter = c.texture->filter;
+    std::copy(v.begin(), v.end(), key.quad);
+    key.clip = clip;
+    Entry* e = Find(key);
+    if (!e) {
+      if (!Finite(v)) return false;
+      if (!Bounds(v, clip, key.box)) return true;  // touches no pixel
+      size_t area = static_cast<size_t>(key.box.x1 - key.box.x0) * static_cast<size_t>(key.box.y1 - key.box.y0);
+      if (area > budget_) return false;
+      budget_ -= area;
+      Capture(v, idx, c.texture.get(), clip, key);
+      entries_.push_back(std::move(key));
+      e = &entries_.back();
+    }
+    e->used = true;
+    Blend(s, *e);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<Texture2D> texture;
+    uint64_t version = 0;
+    Texture2D::Filter filter{};
+    Vtx quad[4];
+    IRect clip, box;
+    std::vector<uint32_t> pixels;  // the box's premultiplied colours, row by row
+    bool used = false;
+  };
+
+  Entry* Find(const Entry& k) {
+    for (auto& e : entries_)
+      if (e.texture == k.texture && e.version == k.version && e.filter == k.filter && e.clip.x0 == k.clip.x0 &&
+          e.clip.y0 == k.clip.y0 && e.clip.x1 == k.clip.x1 && e.clip.y1 == k.clip.y1 &&
+          std::memcmp(e.quad, k.quad, sizeof k.quad) == 0)
+        return &e;
+    return nullptr;
+  }
+
+  static bool Finite(const std::vector<Vtx>& v) {
+    for (const Vtx& q : v)
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    return true;
+  }
+
+  // Every pixel the quad can touch, within the clip and the screen.
+  bool Bounds(const std::vector<Vtx>& v, IRect clip, IRect& box) const {
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vtx& q : v)
+      x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    auto edge = [](float f) { return static_cast<int>(std::clamp(f, -1e8f, 1e8f)); };
+    box.x0 = std::max({clip.x0, 0, edge(std::floor(x0)) - 1});
+    box.y0 = std::max({clip.y0, 0, edge(std::floor(y0)) - 1});
+    box.x1 = std::min({clip.x1, width_, edge(std::ceil(x1)) + 1});
+    box.y1 = std::min({clip.y1, height_, edge(std::ceil(y1)) + 1});
+    return box.x0 < box.x1 && box.y0 < box.y1;
+  }
+
+  // The quad drawn over nothing: its own colours, kept for the box.
+  void Capture(std::vector<Vtx>& v, const int* idx, const Texture2D* tex, IRect clip, Entry& e) {
+    scratch_.Resize(width_, height_);
+    const int bw = e.box.x1 - e.box.x0;
+    for (int y = e.box.y0; y < e.box.y1; ++y) {
+      uint32_t* row = scratch_.pixels.data() + static_cast<size_t>(y) * width_ + e.box.x0;
+      std::fill(row, row + bw, 0u);
+    }
+    Shade(scratch_, v, idx, 6, nullptr, tex, {0, 0, 1, 1}, false, clip);
+    e.pixels.resize(static_cast<size_t>(bw) * static_cast<size_t>(e.box.y1 - e.box.y0));
+    uint32_t* out = e.pixels.data();
+    for (int y = e.box.y0; y < e.box.y1; ++y, out += bw) {
+      const uint32_t* row = scratch_.pixels.data() + static_cast<size_t>(y) * width_ + e.box.x0;
+      std::copy(row, row + bw, out);
+    }
+  }
+
+  static void Blend(raster::Surface& s, const Entry& e) {
+    const int bw = e.box.x1 - e.box.x0;
+    const uint32_t* src = e.pixels.data();
+    for (int y = e.box.y0; y < e.box.y1; ++y, src += bw) {
+      uint32_t* row = s.pixels.data() + static_cast<size_t>(y) * s.width + e.box.x0;
+      for (int x = 0; x < bw; ++x)
+        if (src[x]) row[x] = raster::Over(row[x], src[x]);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  raster::Surface scratch_;
+  int width_ = 0, height_ = 0;
+  size_t budget_ = 0;
+};
 
 }  // namespace
 
@@ -284,8 +429,10 @@ struct RenderSystem::Impl {
   int nextId = 1;
   uint64_t seq = 0;
   std::vector<Vtx> v;
+  ImageCache images;
 
   void DrawOverlays(const DrawList& list) {
+    images.BeginFrame(screen.width, screen.height);
     for (const auto& c : list.commands()) {
       v.resize(static_cast<size_t>(c.vertexCount));
       float h = static_cast<float>(screen.height);
@@ -293,9 +440,12 @@ struct RenderSystem::Impl {
         const DrawVertex& d = list.vertices()[static_cast<size_t>(c.firstVertex + i)];
         v[i] = {d.position.x, h - d.position.y, d.uv.x, d.uv.y, d.color.r, d.color.g, d.color.b, d.color.a};
       }
-      Shade(screen, v, list.indices().data() + c.firstIndex, c.indexCount, c.material.get(), c.texture.get(),
-            {0, 0, 1, 1}, false, ToRaster(c.clip, screen.height));
+      const int* idx = list.indices().data() + c.firstIndex;
+      IRect clip = ToRaster(c.clip, screen.height);
+      if (images.Draw(screen, v, idx, c, clip)) continue;
+      Shade(screen, v, idx, c.indexCount, c.material.get(), c.texture.get(), {0, 0, 1, 1}, false, clip);
     }
+    images.EndFrame();
   }
 };
 
@@ -319,6 +469,8 @@ void RenderSystem::RenderFrame() {
     DrawList list({0, 0, static_cast<float>(w), static_cast<float>(h)});
     for (auto& o : overlays) o.fn(list);
     d.DrawOverlays(list);
+  } else {
+    d.images.Clear();
   }
   d.imageStale = true;
   ++framesDrawn_;

@@ -1,6 +1,7 @@
 // Line strips: caps, corners, colour and width along the line, translucent
 // joins, local and world space, and long closed rings.
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "RenderFixture.h"
@@ -130,6 +131,156 @@ TEST_F(LinesTest, DegenerateInputDrawsSafely) {
   l->numCapVertices = 1000000;  // counts are capped, not allocated
   l->SetPositions({{0, 0}, {1, 0}});
   EXPECT_GT(CountNot(Shot(), kBg), 0);
+}
+
+// What a strip draws is what it lays out afresh where it now stands, vertex
+// for vertex, whatever changed since the frame before; it lays out again
+// only when something did change.
+TEST_F(LinesTest, EachFrameDrawsTheStripLaidOutAfreshAndLaysOutOnlyOnAChange) {
+  GameObject* parent = GameObject::Create("parent");
+  auto* l = Line({{-2, 0}, {0, 1}, {2, -1}}, 0.5f, kInk, 2, 4);
+  l->useWorldSpace = false;
+  l->gameObject()->SetParent(parent);
+  struct Capture : RenderSink {
+    std::vector<RenderVertex> v;
+    std::vector<int> i;
+    void Draw(const RenderPass& p) override {
+      v.assign(p.vertices, p.vertices + p.vertexCount);
+      i.assign(p.indices, p.indices + p.indexCount);
+    }
+  };
+  // Draws once and returns the times it laid out.
+  auto drawsAfresh = [&](const std::string& what) {
+    const int before = l->tessellations();
+    Capture got;
+    l->Render(got);
+    std::vector<RenderVertex> v;
+    std::vector<int> i;
+    l->BuildGeometry(v, i);
+    EXPECT_FALSE(v.empty()) << what;
+    EXPECT_EQ(got.i, i) << what;
+    EXPECT_EQ(got.v.size(), v.size()) << what;
+    int differ = 0;
+    for (size_t k = 0; k < std::min(v.size(), got.v.size()); ++k) {
+      const RenderVertex &a = got.v[k], &b = v[k];
+      differ += !(a.position == b.position && a.uv == b.uv && a.color == b.color);
+    }
+    EXPECT_EQ(differ, 0) << what;
+    return l->tessellations() - before;
+  };
+  EXPECT_EQ(drawsAfresh("the first frame"), 1);
+  EXPECT_EQ(drawsAfresh("an unchanged frame"), 0);
+  Transform* t = l->transform();
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"moved",
+       [&] {
+         t->localPosition = {3, 2, 0};
+       }},
+      {"turned",
+       [&] {
+         t->localEulerAngles = {0, 0, 37};
+       }},
+      {"scaled",
+       [&] {
+         t->localScale = {2, 1, 1};
+       }},
+      {"its parent moved",
+       [&] {
+         parent->transform()->localPosition = {-1, 0.5f, 0};
+       }},
+      {"its parent turned",
+       [&] {
+         parent->transform()->localEulerAngles = {0, 0, -80};
+       }},
+      {"its depth", [&] { t->localPosition.z = 3; }},
+      {"a point",
+       [&] {
+         l->SetPosition(1, {0, 2, 0});
+       }},
+      {"all points",
+       [&] {
+         l->SetPositions({{-1, -1}, {1, 1}, {2, 0}, {3, 1}});
+       }},
+      {"the point count", [&] { l->SetPositionCount(5); }},
+      {"a width", [&] { l->startWidth = 0.8f; }},
+      {"a colour",
+       [&] {
+         l->endColor = {0.5f, 0, 0, 0.5f};
+       }},
+      {"the caps", [&] { l->numCapVertices = 0; }},
+      {"the corners", [&] { l->numCornerVertices = 0; }},
+      {"the loop", [&] { l->loop = true; }},
+      {"to world space", [&] { l->useWorldSpace = true; }},
+      {"moved in world space",
+       [&] {
+         t->localPosition = {5, 5, 3};
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    EXPECT_EQ(drawsAfresh(what), what == std::string("moved in world space") ? 0 : 1) << what;
+    EXPECT_EQ(drawsAfresh(std::string(what) + ", the frame after"), 0) << what;
+  }
+}
+
+// The world is drawn from the renderers alive: a strip turned off, on an
+// inactive object or under one, destroyed or in no scene draws nothing, and
+// one turned back on draws as it would afresh.
+TEST_F(LinesTest, OnlyLiveStripsOfTheSceneDraw) {
+  GameObject* parent = GameObject::Create("parent");
+  auto* l = Line({{-3, 0}, {3, 0}}, 1, kInk, 2, 4);
+  l->useWorldSpace = false;
+  l->gameObject()->SetParent(parent);
+  auto differ = [](const PixelImage& a, const PixelImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> off, on;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"turned off", [&] { l->SetEnabled(false); }, [&] { l->SetEnabled(true); }},
+           {"its object inactive", [&] { l->gameObject()->SetActive(false); },
+            [&] { l->gameObject()->SetActive(true); }},
+           {"its parent inactive", [&] { parent->SetActive(false); }, [&] { parent->SetActive(true); }},
+       }) {
+    const PixelImage drawn = Shot();
+    ASSERT_GT(CountNot(drawn, kBg), 100) << c.what;
+    c.off();
+    EXPECT_EQ(CountNot(Shot(), kBg), 0) << c.what;
+    l->transform()->localEulerAngles.z += 30;  // moved while hidden
+    c.on();
+    const PixelImage back = Shot();
+    l->SetPositions(l->GetPositions());  // laid out afresh
+    EXPECT_EQ(differ(back, Shot()), 0) << c.what;
+  }
+  // In no scene: a template with a strip of its own.
+  auto tmpl = GameObject::CreateTemplate("template");
+  auto* free = tmpl->AddComponent<LineRenderer>();
+  free->SetPositions({{-3, 3}, {3, 3}});
+  const PixelImage both = Shot();
+  EXPECT_TRUE(Near(At(both, 2, 3), kBg)) << "a template draws nothing";
+  EXPECT_TRUE(Near(At(both, 0, 0), kInk));
+  Destroy(l->gameObject());
+  engine.RunFrames(1);
+  EXPECT_EQ(CountNot(Shot(), kBg), 0) << "destroyed";
+  auto* again = Line({{-3, 0}, {3, 0}}, 1, kInk);
+  DestroyImmediate(again);
+  EXPECT_EQ(CountNot(Shot(), kBg), 0) << "a strip destroyed alone";
+}
+
+TEST_F(LinesTest, AStripOfNoAlphaIsNeitherLaidOutNorDrawnUnlessItsShaderIsFlat) {
+  auto* l = Line({{-3, 0}, {3, 0}}, 1, {0, 0, 0, 0}, 2, 8);
+  EXPECT_EQ(CountNot(Shot(), kBg), 0);
+  EXPECT_EQ(l->tessellations(), 0);
+  // The flat shader ignores vertex colours and draws in the material's colour.
+  auto flat = std::make_shared<Material>(ShaderKind::Flat, "flat");
+  flat->SetColorMain({1, 0, 0, 1});
+  l->sharedMaterial = flat;
+  EXPECT_TRUE(Near(At(Shot(), 0, 0), {1, 0, 0, 1}));
 }
 
 TEST_F(LinesTest, PositionEditsOutOfRangeAreRefused) {

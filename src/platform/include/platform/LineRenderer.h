@@ -41,12 +41,33 @@ class LineRenderer : public Renderer {
 
   /// The strip's triangles in world space (what Render draws), for tests and tools.
   void BuildGeometry(std::vector<RenderVertex>& vertices, std::vector<int>& indices) const;
+  /// Times the strip was laid out anew (its triangles built from its points), for tests.
+  int tessellations() const { return tessellations_; }
 
  private:
+  // Everything the strip's shape depends on but the transform.
+  struct Shape {
+    uint64_t positions = 0;
+    float startWidth = 0, endWidth = 0;
+    Color startColor, endColor;
+    int corners = 0, caps = 0;
+    bool loop = false, worldSpace = false;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape CurrentShape() const;
+  void Tessellate(const Affine2& t, float z, std::vector<RenderVertex>& vs, std::vector<int>& is) const;
+
   std::vector<Vector3> positions_;
+  uint64_t positionsVersion_ = 0;
+  // The last frame's triangles, and what they were laid out from.
   std::vector<RenderVertex> vscratch_;
   std::vector<int> iscratch_;
-  mutable std::vector<Vector2> points_;  // BuildGeometry's working copies
+  bool cached_ = false;
+  Shape shape_;
+  Affine2 at_;
+  float z_ = 0;
+  int tessellations_ = 0;
+  mutable std::vector<Vector2> points_;  // Tessellate's working copies
   mutable std::vector<float> along_;
 };
 

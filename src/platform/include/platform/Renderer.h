@@ -6,6 +6,7 @@
 // larger z is farther and draws first), then creation order. The order is
 // stable from frame to frame.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,9 @@ class RenderSink {
 class Renderer : public Component {
  public:
   Renderer();
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   /// The material drawn, shared by pointer with every other user.
   std::shared_ptr<Material> sharedMaterial;
@@ -72,8 +76,19 @@ class Renderer : public Component {
   /// Hands this frame's geometry to the sink (world space).
   virtual void Render(RenderSink& sink) = 0;
 
+  /// Calls `fn` for every renderer alive (in no particular order; templates
+  /// and other engines' scenes included): the renderer list that the render
+  /// system draws from instead of walking the scene. `fn` must not create or
+  /// destroy renderers.
+  static void ForEachLive(const std::function<void(Renderer*)>& fn);
+
+ protected:
+  /// transform()->position().z to the bit, without working out the rest of the position.
+  float worldZ() const;
+
  private:
   uint64_t creationIndex_;
+  size_t liveIndex_;
   std::shared_ptr<Material> ownMaterial_;  // the copy made by material(); not copied into clones
 };
 
