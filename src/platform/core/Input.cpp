@@ -24,6 +24,7 @@ struct State {
   std::vector<Touch> touches;
   std::vector<int> endedLastFrame;
   Vector2 mouse, scroll;
+  bool mouseSeen = false;
   bool mouseHeld[3] = {}, mouseDown[3] = {}, mouseUp[3] = {};
   bool keyHeld[static_cast<int>(Key::Count)] = {};
   bool keyDown[static_cast<int>(Key::Count)] = {};
@@ -45,6 +46,7 @@ Touch Input::GetTouch(int i) {
 }
 const std::vector<Touch>& Input::touches() { return S().touches; }
 Vector2 Input::mousePosition() { return S().mouse; }
+bool Input::mousePresent() { return S().mouseSeen; }
 Vector2 Input::mouseScrollDelta() { return S().scroll; }
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 3 && S().mouseDown[b]; }
 bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().mouseHeld[b]; }
@@ -75,12 +77,14 @@ void Input::BeginFrame() {
   for (const InputEvent& e : s.pending) {
     switch (e.type) {
       case InputEvent::MouseDown:
+        s.mouseSeen = true;
         if (e.finger >= 0 && e.finger < 3 && !s.mouseHeld[e.finger]) {
           s.mouseHeld[e.finger] = s.mouseDown[e.finger] = true;
         }
         s.mouse = e.position;
         break;
       case InputEvent::MouseUp:
+        s.mouseSeen = true;
         if (e.finger >= 0 && e.finger < 3 && s.mouseHeld[e.finger]) {
           s.mouseHeld[e.finger] = false;
           s.mouseUp[e.finger] = true;
@@ -88,9 +92,11 @@ void Input::BeginFrame() {
         s.mouse = e.position;
         break;
       case InputEvent::MouseMove:
+        s.mouseSeen = true;
         s.mouse = e.position;
         break;
       case InputEvent::Scroll:
+        s.mouseSeen = true;
         s.scroll = s.scroll + e.position;
         break;
       case InputEvent::KeyDown:

@@ -113,10 +113,13 @@ void EventSystem::OnAfterInput() {
   // root canvases found for it are still those of the hit pass.
   const std::vector<Canvas*> roots = Canvas::RootCanvases();
   for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
-  std::vector<uiwalk::Item> items;
-  uiwalk::Collect(items, roots);
 
   const std::vector<Touch> touches = Input::touches();
+  // The widget walk is for hit tests only: a frame with no finger down and no
+  // mouse has none to make. The list keeps its storage from frame to frame.
+  static std::vector<uiwalk::Item> items;
+  const bool mouse = Input::mousePresent();
+  if (mouse || !touches.empty()) uiwalk::Collect(items, roots);
   std::set<int> seen;
   for (const Touch& t : touches) {
     PointerEventData& e = State(t.fingerId);
@@ -138,13 +141,14 @@ void EventSystem::OnAfterInput() {
   }
 
   // The mouse presses only while no finger is down (a desktop backend also
-  // reports it as finger 0); it always moves and hovers.
-  Vector2 mouse = Input::mousePosition();
+  // reports it as finger 0); it always moves and, once present, hovers.
+  Vector2 at = Input::mousePosition();
   bool down = Input::GetMouseButtonDown(0), up = Input::GetMouseButtonUp(0);
   if (down) mousePressActive_ = touches.empty();
   PointerEventData& m = State(-1);
   bool mouseUp = up && mousePressActive_;
-  ProcessPointer(m, TopHit(items, mouse), mouse, down && mousePressActive_, mouseUp, false);
+  ProcessPointer(m, mouse ? TopHit(items, at) : nullptr, at, down && mousePressActive_, mouseUp, false);
+  items.clear();  // holds no widget past the frame
   if (up) mousePressActive_ = false;
   m.scrollDelta = Input::mouseScrollDelta();
   GameObject* scrollOwner = nullptr;

@@ -110,6 +110,20 @@ TEST_F(UIEventsTest, PointerOverWidgetIsTrackedPerPointer) {
   EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
 }
 
+TEST_F(UIEventsTest, TheMouseHoversNothingUntilAMouseEventCame) {
+  // Under every pixel, the corner where an unused mouse position points included.
+  Button* b = MakeButton("all", canvasGo, {0, 0}, {640, 1136});
+  Frame();
+  EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
+  Tap(At({0, 0}));  // fingers bring no mouse
+  EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
+  EXPECT_EQ(b->currentState(), Selectable::State::Normal);
+  Push(InputEvent::MouseMove, {0, 0});
+  Frame();
+  EXPECT_TRUE(EventSystem::IsPointerOverGameObject(-1));
+  EXPECT_EQ(b->currentState(), Selectable::State::Highlighted);
+}
+
 TEST_F(UIEventsTest, PointerOverIsKnownToScriptsInTheSameFrame) {
   MakeButton("b", canvasGo, {0, 0}, {100, 100});
   struct Probe : Component {

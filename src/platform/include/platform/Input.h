@@ -98,6 +98,9 @@ class Input {
   static Touch GetTouch(int index);
   static const std::vector<Touch>& touches();
   static Vector2 mousePosition();
+  /// True once a mouse event (press, move, wheel) arrived since Reset: a
+  /// run with fingers only, or none, has no mouse pointer to hover with.
+  static bool mousePresent();
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButton(int button);
   static bool GetMouseButtonUp(int button);
