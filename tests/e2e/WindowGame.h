@@ -167,25 +167,28 @@ class WindowGame {
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());
     game.pid = window::Spawn(args, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, output().string());
     if (game.pid <= 0) return Fail("the game did not start");
+    // Where the game screen sits in the window: scaled to fit, letterboxed. A
+    // window found may still be replaced while the game sets up its renderer,
+    // so the search goes on until one answers with its geometry.
     std::string win;
+    int ww = 0, wh = 0;
     if (!window::WaitFor(
             [&] {
               win = window::Capture(xdo_ + "search --name Inkbridge 2>/dev/null | head -1 | tr -d '\\n'");
-              return !win.empty();
+              if (win.empty()) return false;
+              ww = wh = 0;
+              std::istringstream geo(window::Capture(xdo_ + "getwindowgeometry --shell " + win + " 2>/dev/null"));
+              for (std::string line; std::getline(geo, line);) {
+                auto val = [&](const char* k) { return std::stoi(line.substr(std::string(k).size())); };
+                if (line.rfind("X=", 0) == 0) wx_ = val("X=");
+                if (line.rfind("Y=", 0) == 0) wy_ = val("Y=");
+                if (line.rfind("WIDTH=", 0) == 0) ww = val("WIDTH=");
+                if (line.rfind("HEIGHT=", 0) == 0) wh = val("HEIGHT=");
+              }
+              return ww > 0 && wh > 0;
             },
             20))
-      return Fail("no game window: " + window::ReadFile(output()));
-    // Where the game screen sits in the window: scaled to fit, letterboxed.
-    int ww = 0, wh = 0;
-    std::istringstream geo(window::Capture(xdo_ + "getwindowgeometry --shell " + win));
-    for (std::string line; std::getline(geo, line);) {
-      auto val = [&](const char* k) { return std::stoi(line.substr(std::string(k).size())); };
-      if (line.rfind("X=", 0) == 0) wx_ = val("X=");
-      if (line.rfind("Y=", 0) == 0) wy_ = val("Y=");
-      if (line.rfind("WIDTH=", 0) == 0) ww = val("WIDTH=");
-      if (line.rfind("HEIGHT=", 0) == 0) wh = val("HEIGHT=");
-    }
-    if (ww <= 0 || wh <= 0) return Fail("no window geometry");
+      return Fail(win.empty() ? "no game window: " + window::ReadFile(output()) : "no window geometry");
     scale_ = std::min(ww / double(kGameW), wh / double(kGameH));
     ox_ = (ww - kGameW * scale_) / 2, oy_ = (wh - kGameH * scale_) / 2;
     return true;
