@@ -105,7 +105,8 @@ TEST_F(PlayThroughScreens, DrawWinAndGoOnThroughTheScreens) {
   EXPECT_EQ(HudStars(view), stars);
   EXPECT_EQ(percent, std::to_string(c->GetLevelScore()) + "%");
   EXPECT_EQ(ui.TextOf("winview/panel/txtLevelName"), "Level 1");
-  PlayerPrefs::Save();  // the stars show once the win is on disk, however fast these frames run
+  // The win's commit done, the stars show from this frame on.
+  PlayerPrefs::Save();
   Frames(60 + 60 * stars + 30);  // the stars fly in one after another, the numbers count up
   EXPECT_EQ(ui.TextOf("winview/panel/totals/score"), std::to_string(c->GetLevelScore()));
   EXPECT_EQ(ui.TextOf("winview/panel/totals/txtTotalStar"), DataMgr::GetTotalStar());
