@@ -333,6 +333,12 @@ void PoseMixer::Apply() {
     for (int i = 0; i < dims; ++i) v[i] = e.sum[i] / e.weight;
     WriteNumbers(*e.binding, v, dims);
   }
+  // The lists go back for the next pose with their storage, unless a write
+  // posed anew meanwhile.
+  keep.clear();
+  entries.clear();
+  if (entries_.empty()) entries_.swap(entries);
+  if (keep_.empty()) keep_.swap(keep);
 }
 
 }  // namespace ib::anim

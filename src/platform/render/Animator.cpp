@@ -98,9 +98,21 @@ struct Weighted {
   float timeScale;
 };
 
-// The clips of a state with their weights (1D blend: the two neighbours of the parameter value).
-std::vector<Weighted> ClipsOf(const AnimatorState& st, float blendValue) {
-  std::vector<Weighted> out;
+// The clips of a state with their weights (1D blend: the two neighbours of
+// the parameter value): at most two, so they live in place, as this runs
+// several times an animator every frame.
+struct Clips {
+  Weighted items[2];
+  size_t count = 0;
+  void push_back(Weighted w) { items[count++] = w; }
+  const Weighted* begin() const { return items; }
+  const Weighted* end() const { return items + count; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+};
+
+Clips ClipsOf(const AnimatorState& st, float blendValue) {
+  Clips out;
   if (st.blendParameter < 0) {
     if (st.clip) out.push_back({st.clip.get(), 1, 1});
     return out;
@@ -123,7 +135,7 @@ std::vector<Weighted> ClipsOf(const AnimatorState& st, float blendValue) {
   return out;
 }
 
-const Weighted* Heaviest(const std::vector<Weighted>& w) {
+const Weighted* Heaviest(const Clips& w) {
   const Weighted* best = nullptr;
   for (auto& x : w)
     if (!best || x.weight > best->weight) best = &x;
@@ -131,7 +143,7 @@ const Weighted* Heaviest(const std::vector<Weighted>& w) {
 }
 
 // One loop of the state in seconds: the weighted mean of its clips' lengths.
-float StateLength(const std::vector<Weighted>& clips) {
+float StateLength(const Clips& clips) {
   if (clips.empty()) return kEmptyStateLength;
   float len = 0, w = 0;
   for (auto& c : clips) len += ClipLength(c.clip) / (c.timeScale > 0 ? c.timeScale : 1) * c.weight, w += c.weight;

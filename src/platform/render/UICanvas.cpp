@@ -36,17 +36,19 @@ static RegisterComponent<RectMask2D> kMaskReg("RectMask2D");
 
 namespace {
 
+// The first enabled canvas on `go`; asked on every frame, so it builds no list.
+Canvas* OwnCanvas(const GameObject* go) {
+  Canvas* found = nullptr;
+  go->ForEachComponent<Canvas>([&](Canvas* c) {
+    if (!found && c->enabled()) found = c;
+  });
+  return found;
+}
+
 // The nearest enabled canvas strictly above `go`.
 Canvas* CanvasAbove(const GameObject* go) {
   for (const GameObject* g = go->parent(); g; g = g->parent())
-    for (Canvas* c : g->GetComponents<Canvas>())
-      if (c->enabled()) return c;
-  return nullptr;
-}
-
-Canvas* OwnCanvas(const GameObject* go) {
-  for (Canvas* c : go->GetComponents<Canvas>())
-    if (c->enabled()) return c;
+    if (Canvas* c = OwnCanvas(g)) return c;
   return nullptr;
 }
 
@@ -94,9 +96,10 @@ std::vector<Canvas*>& AllCanvases() {
   return *all;
 }
 
-// Where `go` comes in a walk of the scene, root by root, parents first.
-std::vector<int> WalkKey(const GameObject* go, const std::vector<std::unique_ptr<GameObject>>& roots) {
-  std::vector<int> key;
+// Appends where `go` comes in a walk of the scene, root by root, parents
+// first, to `key`; false (and `key` as it was) when `go` is not in the scene.
+bool AppendWalkKey(const GameObject* go, const std::vector<std::unique_ptr<GameObject>>& roots, std::vector<int>& key) {
+  const size_t start = key.size();
   const GameObject* g = go;
   for (; g->parent(); g = g->parent()) {
     const auto& kids = g->parent()->children();
@@ -104,10 +107,13 @@ std::vector<int> WalkKey(const GameObject* go, const std::vector<std::unique_ptr
     key.push_back(static_cast<int>(it - kids.begin()));
   }
   auto it = std::find_if(roots.begin(), roots.end(), [g](auto& r) { return r.get() == g; });
-  if (it == roots.end()) return {};
+  if (it == roots.end()) {
+    key.resize(start);
+    return false;
+  }
   key.push_back(static_cast<int>(it - roots.begin()));
-  std::reverse(key.begin(), key.end());
-  return key;
+  std::reverse(key.begin() + static_cast<std::ptrdiff_t>(start), key.end());
+  return true;
 }
 
 }  // namespace
@@ -125,27 +131,41 @@ Canvas::~Canvas() {
 
 std::vector<Canvas*> Canvas::RootCanvases() {
   std::vector<Canvas*> out;
+  RootCanvases(out);
+  return out;
+}
+
+void Canvas::RootCanvases(std::vector<Canvas*>& out) {
+  out.clear();
   Engine* e = Engine::Current();
-  if (!e) return out;
+  if (!e) return;
   // A root canvas is the first enabled one of an active object in the scene
-  // with no enabled canvas above it; ties in order go by the scene walk.
-  std::vector<std::pair<Canvas*, std::vector<int>>> found;
+  // with no enabled canvas above it; ties in order go by the scene walk. The
+  // walk positions share one buffer kept from call to call: this runs every frame.
+  struct Found {
+    Canvas* canvas;
+    size_t from, to;  // its walk position in `keys`
+  };
+  static thread_local std::vector<Found> found;
+  static thread_local std::vector<int> keys;
+  found.clear();
+  keys.clear();
   {
     std::lock_guard<std::mutex> lock(gCanvasesLock);
     for (Canvas* c : AllCanvases()) {
       GameObject* g = c->gameObject();
       if (!g || !g->inScene() || !g->activeInHierarchy() || OwnCanvas(g) != c || CanvasAbove(g)) continue;
-      std::vector<int> key = WalkKey(g, e->roots());
-      if (!key.empty()) found.emplace_back(c, std::move(key));
+      const size_t from = keys.size();
+      if (AppendWalkKey(g, e->roots(), keys)) found.push_back({c, from, keys.size()});
     }
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
-    return a.second < b.second;
+  const int* k = keys.data();
+  std::sort(found.begin(), found.end(), [k](const Found& a, const Found& b) {
+    if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+    return std::lexicographical_compare(k + a.from, k + a.to, k + b.from, k + b.to);
   });
   out.reserve(found.size());
-  for (auto& f : found) out.push_back(f.first);
-  return out;
+  for (const Found& f : found) out.push_back(f.canvas);
 }
 
 void Canvas::ForceUpdateCanvases() {
@@ -160,11 +180,11 @@ template <class F>
 void ForGroups(const GameObject* go, F&& f) {
   for (const GameObject* g = go; g; g = g->parent()) {
     bool stop = false;
-    for (CanvasGroup* cg : g->GetComponents<CanvasGroup>()) {
-      if (!cg->enabled()) continue;
+    g->ForEachComponent<CanvasGroup>([&](CanvasGroup* cg) {
+      if (!cg->enabled()) return;
       f(*cg);
       stop |= cg->ignoreParentGroups;
-    }
+    });
     if (stop) return;
   }
 }

@@ -111,10 +111,13 @@ void EventSystem::OnAfterInput() {
   AttachOverlay();
   // Laying out moves and sizes widgets but switches none on or off, so the
   // root canvases found for it are still those of the hit pass.
-  const std::vector<Canvas*> roots = Canvas::RootCanvases();
+  // The list keeps its storage from frame to frame.
+  static std::vector<Canvas*> roots;
+  Canvas::RootCanvases(roots);
   for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
 
-  const std::vector<Touch> touches = Input::touches();
+  static std::vector<Touch> touches;  // a copy: handlers may feed input
+  touches = Input::touches();
   // The widget walk is for hit tests only: a frame with no finger down and no
   // mouse has none to make. The list keeps its storage from frame to frame.
   static std::vector<uiwalk::Item> items;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/UI.h"
@@ -90,16 +91,17 @@ static RegisterComponent<ContentSizeFitter> kFitReg("ContentSizeFitter", [](auto
 
 namespace {
 
-LayoutElement* ElementOf(const GameObject* go) {
-  for (LayoutElement* e : go->GetComponents<LayoutElement>())
-    if (e->enabled()) return e;
-  return nullptr;
+// The first enabled component of type T on `go`, building no list.
+template <class T>
+T* FirstEnabled(const GameObject* go) {
+  T* found = nullptr;
+  go->ForEachComponent<T>([&](T* t) {
+    if (!found && t->enabled()) found = t;
+  });
+  return found;
 }
-LayoutGroup* GroupOf(const GameObject* go) {
-  for (LayoutGroup* g : go->GetComponents<LayoutGroup>())
-    if (g->enabled()) return g;
-  return nullptr;
-}
+LayoutElement* ElementOf(const GameObject* go) { return FirstEnabled<LayoutElement>(go); }
+LayoutGroup* GroupOf(const GameObject* go) { return FirstEnabled<LayoutGroup>(go); }
 float CurrentSize(const GameObject* go, int axis) {
   Rect r = UILayout::LocalRect(go);
   return axis == 0 ? r.width : r.height;
@@ -143,10 +145,11 @@ float LayoutRebuilder::PreferredSize(const GameObject* go, int axis) {
     if (v >= 0) return v;
   }
   if (LayoutGroup* g = GroupOf(go)) return g->PreferredSize(axis);
-  for (Graphic* gr : go->GetComponents<Graphic>())
-    if (gr->enabled()) {
-      if (float v = gr->PreferredSize(axis); v > 0) return v;
-    }
+  float wanted = 0;
+  go->ForEachComponent<Graphic>([&](Graphic* gr) {
+    if (wanted <= 0 && gr->enabled()) wanted = gr->PreferredSize(axis);
+  });
+  if (wanted > 0) return wanted;
   return std::max(MinSize(go, axis), 0.0f);
 }
 
@@ -338,13 +341,55 @@ void GridLayoutGroup::SetLayout() {
 
 namespace {
 
+// Every layout group and size fitter alive, kept by themselves: a rebuild
+// goes down only the branches that lead to one of them instead of through
+// every widget of the canvas, every frame. Never freed, like the canvases'.
+std::mutex gPartsLock;
+std::vector<const Component*>& LayoutParts() {
+  static auto* all = new std::vector<const Component*>;
+  return *all;
+}
+void AddPart(const Component* c) {
+  std::lock_guard<std::mutex> lock(gPartsLock);
+  LayoutParts().push_back(c);
+}
+void RemovePart(const Component* c) {
+  std::lock_guard<std::mutex> lock(gPartsLock);
+  auto& all = LayoutParts();
+  all.erase(std::remove(all.begin(), all.end(), c), all.end());
+}
+
+// The objects from `root` down to each enabled group or fitter below it that
+// a walk from `root` would reach (sorted, for lookups); empty when there is none.
+void BranchesToParts(const GameObject* root, std::vector<const GameObject*>& out) {
+  out.clear();
+  {
+    std::lock_guard<std::mutex> lock(gPartsLock);
+    for (const Component* c : LayoutParts()) {
+      const GameObject* g = c->gameObject();
+      if (!g || !c->enabled() || (g->inScene() && !g->activeInHierarchy())) continue;
+      const GameObject* up = g;
+      while (up && up != root) up = up->parent();
+      if (!up) continue;
+      for (const GameObject* a = g; a != root; a = a->parent()) out.push_back(a);
+      out.push_back(root);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+using Branches = std::vector<const GameObject*>;
+bool OnBranch(const Branches& b, const GameObject* g) { return std::binary_search(b.begin(), b.end(), g); }
+
 // Sizes first, innermost first: a content fitted to its grid is then placed
 // by the groups above it with its new size. Both return whether they met a
-// fitter or a group to run.
-bool Fit(GameObject* g) {
+// fitter or a group to run; off the branches there is neither.
+bool Fit(GameObject* g, const Branches& b) {
   if (g->inScene() && !g->activeInHierarchy()) return false;
   bool met = false;
-  for (auto& ch : g->children()) met |= Fit(ch.get());
+  for (auto& ch : g->children())
+    if (OnBranch(b, ch.get())) met |= Fit(ch.get(), b);
   g->ForEachComponent<ContentSizeFitter>([&](ContentSizeFitter* f) {
     if (!f->enabled()) return;
     met = true;
@@ -359,33 +404,39 @@ bool Fit(GameObject* g) {
   return met;
 }
 
-bool Place(GameObject* g) {
+bool Place(GameObject* g, const Branches& b) {
   if (g->inScene() && !g->activeInHierarchy()) return false;
   bool met = false;
-  LayoutGroup* group = nullptr;
-  g->ForEachComponent<LayoutGroup>([&](LayoutGroup* lg) {
-    if (!group && lg->enabled()) group = lg;
-  });
-  if (group) {
+  if (LayoutGroup* group = GroupOf(g)) {
     group->SetLayout();
     met = true;
   }
-  for (auto& ch : g->children()) met |= Place(ch.get());
+  for (auto& ch : g->children())
+    if (OnBranch(b, ch.get())) met |= Place(ch.get(), b);
   return met;
 }
 
 }  // namespace
 
+LayoutGroup::LayoutGroup() { AddPart(this); }
+LayoutGroup::~LayoutGroup() { RemovePart(this); }
+ContentSizeFitter::ContentSizeFitter() { AddPart(this); }
+ContentSizeFitter::~ContentSizeFitter() { RemovePart(this); }
+
 void LayoutRebuilder::Rebuild(GameObject* root) {
   if (!root) return;
-  bool met = Fit(root);
-  met |= Place(root);
+  // Laying out switches nothing on or off, so the branches hold for both rounds.
+  static thread_local Branches branches;
+  BranchesToParts(root, branches);
+  if (branches.empty()) return;
+  bool met = Fit(root, branches);
+  met |= Place(root, branches);
   // A group that sized a fitted child may change what the fitter above wants
   // (a column of texts whose widths it controls); one more round settles it.
   // Where neither pass found anything to run, the second would not either.
   if (!met) return;
-  Fit(root);
-  Place(root);
+  Fit(root, branches);
+  Place(root, branches);
 }
 
 }  // namespace ib

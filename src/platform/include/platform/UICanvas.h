@@ -53,6 +53,8 @@ class Canvas : public Component {
 
   /// Enabled root canvases in the scene, in draw order (bottom first).
   static std::vector<Canvas*> RootCanvases();
+  /// The same into `out`, reusing its storage.
+  static void RootCanvases(std::vector<Canvas*>& out);
   /// Runs every layout group and size fitter of every canvas now (the event
   /// system does this before pointer tests and the overlay before drawing).
   static void ForceUpdateCanvases();

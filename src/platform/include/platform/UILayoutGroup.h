@@ -30,6 +30,8 @@ class LayoutElement : public Component {
 
 class LayoutGroup : public Component {
  public:
+  LayoutGroup();
+  ~LayoutGroup() override;
   RectOffset padding;
   TextAnchor childAlignment = TextAnchor::UpperLeft;
 
@@ -102,6 +104,8 @@ class GridLayoutGroup : public LayoutGroup {
 /// Sizes its own widget to what its content prefers (layout group, text or image).
 class ContentSizeFitter : public Component {
  public:
+  ContentSizeFitter();
+  ~ContentSizeFitter() override;
   enum class FitMode { Unconstrained, MinSize, PreferredSize };
   FitMode horizontalFit = FitMode::Unconstrained;
   FitMode verticalFit = FitMode::Unconstrained;
