@@ -1,5 +1,7 @@
 // Rectangle layout on the canvas (anchors, pivots, stretching, nesting,
 // screen scaling) and the layout groups.
+#include <cmath>
+
 #include "UIFixture.h"
 
 namespace ib::uitest {
@@ -233,6 +235,68 @@ TEST_F(UILayoutTest, LayoutRunsBeforeEveryFrameOfPointerTests) {
   MakeButton("late", row, {}, {100, 100}, &clicks);  // placed right of the spacer by the frame's layout
   Tap({170 + 250, 568});
   EXPECT_EQ(clicks, 1);
+}
+
+// A rebuild finds every group and fitter below its root, however deep and
+// whenever made, and runs only those that are enabled on an active branch.
+TEST_F(UILayoutTest, ARebuildReachesEveryLiveGroupAndFitterBelowItsRoot) {
+  // A row of two 50-wide children: laid out, the second starts 50 right of the first.
+  auto row = [](const std::string& name, GameObject* parent) {
+    GameObject* r = Box(name, parent, {}, {300, 100});
+    Box("a", r, {}, {50, 20});
+    Box("b", r, {}, {50, 20});
+    return r;
+  };
+  auto group = [](GameObject* r) {
+    auto* h = r->AddComponent<HorizontalLayoutGroup>();
+    h->childForceExpandWidth = h->childForceExpandHeight = false;
+    return h;
+  };
+  auto placed = [](GameObject* r) {
+    Rect a = UILayout::ScreenRect(r->children()[0].get()), b = UILayout::ScreenRect(r->children()[1].get());
+    return std::fabs(b.x - a.x - 50) < 0.01f;
+  };
+  GameObject* deep = row("deep", Box("m", Box("n", canvasGo, {}, {300, 300}), {}, {300, 300}));
+  group(deep);
+  GameObject* shelf = Box("shelf", canvasGo, {}, {300, 300});
+  shelf->SetActive(false);
+  GameObject* hidden = row("hidden", shelf);
+  group(hidden);
+  GameObject* off = row("off", canvasGo);
+  group(off)->SetEnabled(false);
+  GameObject* late = row("late", canvasGo);
+  GameObject* gone = row("gone", canvasGo);
+  HorizontalLayoutGroup* goneGroup = group(gone);
+  DestroyImmediate(goneGroup);
+  // A fitter below a plain object sizes its text-less box to the group inside it.
+  GameObject* fitted = row("fitted", Box("p", canvasGo, {}, {10, 10}));
+  group(fitted)->padding = {5, 5, 0, 0};
+  fitted->AddComponent<ContentSizeFitter>()->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+
+  LayoutRebuilder::Rebuild(canvasGo);
+  EXPECT_TRUE(placed(deep));
+  EXPECT_FALSE(placed(hidden));
+  EXPECT_FALSE(placed(off));
+  EXPECT_FALSE(placed(late));
+  EXPECT_FALSE(placed(gone));
+  EXPECT_TRUE(placed(fitted));
+  EXPECT_FLOAT_EQ(UILayout::LocalRect(fitted).width, 5 + 50 + 50 + 5);
+
+  shelf->SetActive(true);
+  off->GetComponent<HorizontalLayoutGroup>()->SetEnabled(true);
+  group(late);
+  // A rebuild of another branch leaves these alone.
+  LayoutRebuilder::Rebuild(deep);
+  EXPECT_FALSE(placed(hidden));
+  EXPECT_FALSE(placed(late));
+  LayoutRebuilder::Rebuild(canvasGo);
+  EXPECT_TRUE(placed(hidden));
+  EXPECT_TRUE(placed(off));
+  EXPECT_TRUE(placed(late));
+  // A group destroyed with its object is gone from the next rebuild.
+  DestroyImmediate(late);
+  LayoutRebuilder::Rebuild(canvasGo);
+  EXPECT_TRUE(placed(deep));
 }
 
 }  // namespace
