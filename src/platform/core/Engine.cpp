@@ -12,7 +12,13 @@
 #include "platform/Tween.h"
 
 namespace ib {
+
 namespace {
+// Calls `fn` on each system of a snapshot, which the call keeps alive.
+template <class F>
+void EachSystem(const std::shared_ptr<const std::vector<EngineSystem*>>& systems, F&& fn) {
+  for (EngineSystem* s : *systems) fn(s);
+}
 Engine* gCurrent = nullptr;
 int gScreenW = 640, gScreenH = 1136;
 }  // namespace
@@ -48,6 +54,7 @@ Engine::Engine() {
 Engine::~Engine() {
   ClearScene();
   coroutines_.clear();
+  systemsView_.reset();
   systems_.clear();
   Tweens::KillAll();
   gCurrent = previous_;
@@ -327,7 +334,7 @@ void Engine::Destroy(Component* c) {
 
 void Engine::DestroyTree(GameObject* go) {
   go->destroying_ = true;
-  for (EngineSystem* s : SystemsSnapshot()) s->OnObjectDestroyed(go);
+  EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnObjectDestroyed(go); });
   for (size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     if (c->destroyed_) continue;
@@ -489,15 +496,21 @@ void Engine::AddSystem(std::unique_ptr<EngineSystem> s) {
   EngineSystem* raw = s.get();
   systemsByType_[std::type_index(typeid(*raw))] = raw;
   systems_.push_back(std::move(s));
+  systemsView_.reset();
   std::stable_sort(systems_.begin(), systems_.end(), [](auto& a, auto& b) { return a->order() < b->order(); });
 }
 
-std::vector<EngineSystem*> Engine::SystemsSnapshot() const {
-  // A hook may add a system (the first canvas adds the event system): walk a copy.
-  std::vector<EngineSystem*> out;
-  out.reserve(systems_.size());
-  for (auto& s : systems_) out.push_back(s.get());
-  return out;
+std::shared_ptr<const std::vector<EngineSystem*>> Engine::SystemsSnapshot() const {
+  // A hook may add a system (the first canvas adds the event system): a walk
+  // holds the list as it was, and the next walk gets a new one. Until then
+  // every walk shares this one.
+  if (!systemsView_) {
+    auto view = std::make_shared<std::vector<EngineSystem*>>();
+    view->reserve(systems_.size());
+    for (auto& s : systems_) view->push_back(s.get());
+    systemsView_ = std::move(view);
+  }
+  return systemsView_;
 }
 
 void Engine::SetFocus(bool focus) {
@@ -526,9 +539,9 @@ void Engine::Frame(double realDelta) {
   time_ += scaled;
 
   // 1. Input.
-  for (EngineSystem* s : SystemsSnapshot()) s->OnInput();
+  EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnInput(); });
   Input::BeginFrame();
-  for (EngineSystem* s : SystemsSnapshot()) s->OnAfterInput();
+  EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnAfterInput(); });
   MainThread::RunFrameTasks();
 
   // 2. Fixed steps, as many as game time holds.
@@ -539,7 +552,7 @@ void Engine::Frame(double realDelta) {
     inFixed_ = true;
     RunPendingStarts();
     RunList(0);
-    for (EngineSystem* s : SystemsSnapshot()) s->OnPhysicsStep(fixedDeltaTime);
+    EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnPhysicsStep(fixedDeltaTime); });
     inFixed_ = false;
   }
 
@@ -548,7 +561,7 @@ void Engine::Frame(double realDelta) {
   RunList(1);
   RunCoroutines();
   Tweens::Update(delta_, unscaledDelta_);
-  for (EngineSystem* s : SystemsSnapshot()) s->OnAfterUpdate();
+  EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnAfterUpdate(); });
 
   // 4. After-frame callbacks.
   RunPendingStarts();
@@ -556,7 +569,7 @@ void Engine::Frame(double realDelta) {
 
   // 5. Deferred destroys, 6. render.
   RunDeferredDestroys();
-  for (EngineSystem* s : SystemsSnapshot()) s->OnRender();
+  EachSystem(SystemsSnapshot(), [&](EngineSystem* s) { s->OnRender(); });
 }
 
 void Engine::RunFrames(int n, double delta) {

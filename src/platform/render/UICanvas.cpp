@@ -228,7 +228,13 @@ UILayout::Placement UILayout::Child(const Placement& parent, const GameObject* c
   const Transform* t = child->transform();
   Vector2 pivotPos{aMin.x + (aMax.x - aMin.x) * rt->pivot.x + rt->anchoredPosition.x + t->localPosition.x,
                    aMin.y + (aMax.y - aMin.y) * rt->pivot.y + rt->anchoredPosition.y + t->localPosition.y};
-  p.toScreen = parent.toScreen * Affine2::TRS(pivotPos, t->localEulerAngles.z, {t->localScale.x, t->localScale.y});
+  const float turn = t->localEulerAngles.z;
+  // Most widgets are not turned: the same matrix without the sine and cosine
+  // of 0 (of +0 only: a turn of -0 has a sine of -0).
+  p.toScreen = parent.toScreen * (turn == 0 && !std::signbit(turn)
+                                      ? Affine2{t->localScale.x, 0.0f * t->localScale.x, -0.0f * t->localScale.y,
+                                                t->localScale.y, pivotPos.x, pivotPos.y}
+                                      : Affine2::TRS(pivotPos, turn, {t->localScale.x, t->localScale.y}));
   p.local = {-size.x * rt->pivot.x, -size.y * rt->pivot.y, size.x, size.y};
   return p;
 }

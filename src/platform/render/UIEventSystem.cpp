@@ -173,6 +173,13 @@ void EventSystem::ProcessPointer(PointerEventData& e, GameObject* hit, Vector2 p
 }
 
 void EventSystem::UpdateHover(PointerEventData& e, GameObject* hit) {
+  // Still over what it was over (every frame a mouse rests on a widget): no
+  // object enters or leaves, and the chain is the one held.
+  size_t same = 0;
+  const GameObject* at = hit;
+  for (; at && same < e.hovered.size() && e.hovered[same].get() == at; at = at->parent()) ++same;
+  if (!at && same == e.hovered.size()) return;
+
   std::vector<Ref<GameObject>> chain;
   for (GameObject* g = hit; g; g = g->parent()) chain.emplace_back(g);
   auto contains = [](const std::vector<Ref<GameObject>>& v, GameObject* g) {

@@ -126,7 +126,7 @@ class Engine {
   void ReleaseObject(GameObject* go);
   void RunCoroutines();
   void RunDeferredDestroys();
-  std::vector<EngineSystem*> SystemsSnapshot() const;
+  std::shared_ptr<const std::vector<EngineSystem*>> SystemsSnapshot() const;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> lists_[3];
@@ -135,6 +135,7 @@ class Engine {
   std::vector<Ref<GameObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  mutable std::shared_ptr<const std::vector<EngineSystem*>> systemsView_;
   std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
   struct CoroutineEntry;
   std::vector<std::unique_ptr<CoroutineEntry>> coroutines_;
