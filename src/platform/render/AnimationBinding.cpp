@@ -299,15 +299,16 @@ void PoseMixer::Add(Binding& b, float clipTime, float weight, bool merge) {
   }
   const AnimationCurve& c = *b.curve;
   if (b.kind == TargetKind::FieldJson) {
-    if (weight > e->heaviestWeight) e->heaviest = &b, e->heaviestWeight = weight, e->heaviestKey = c.KeyAt(clipTime);
+    if (weight > e->heaviestWeight)
+      e->heaviest = &b, e->heaviestWeight = weight, e->heaviestKey = c.KeyAt(clipTime, b.keyHint);
     return;
   }
   float v[4];
   if (b.kind == TargetKind::Active || b.kind == TargetKind::Enabled) {
     // On/off flags switch at their keys, never half-way between them.
-    v[0] = c.values[static_cast<size_t>(c.KeyAt(clipTime)) * c.dims];
+    v[0] = c.values[static_cast<size_t>(c.KeyAt(clipTime, b.keyHint)) * c.dims];
   } else {
-    c.Evaluate(clipTime, v);
+    c.Evaluate(clipTime, v, b.keyHint);
   }
   int dims = std::min(c.dims, e->binding->curve->dims);
   for (int i = 0; i < dims; ++i) e->sum[i] += v[i] * weight;

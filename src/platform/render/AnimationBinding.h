@@ -39,6 +39,7 @@ struct Binding {
   bool shared = false;  // sharedMaterial rather than the renderer's own copy
   std::string materialProperty;
   int lastKey = -1;  // step/JSON curves: the key written last (written again only when it changes)
+  int keyHint = -1;  // where the curve's key search starts: the key found last
 };
 
 /// A clip's curves resolved below one root object. Unresolved curves are

@@ -117,10 +117,24 @@ int AnimationCurve::KeyAt(float t) const {
   return std::max(0, static_cast<int>(it - times.begin()) - 1);
 }
 
+int AnimationCurve::KeyAt(float t, int& hint) const {
+  const int n = static_cast<int>(times.size());
+  // The key found last time, or the one after it, when `t` lies in its span:
+  // what the search would find, as the times are sorted.
+  for (int k = hint; k >= 0 && k < n && k <= hint + 1; ++k)
+    if (times[k] <= t && (k + 1 == n || t < times[k + 1])) return hint = k;
+  return hint = KeyAt(t);
+}
+
 void AnimationCurve::Evaluate(float t, float* out) const {
+  int hint = -1;
+  Evaluate(t, out, hint);
+}
+
+void AnimationCurve::Evaluate(float t, float* out, int& hint) const {
   const int n = static_cast<int>(times.size());
   if (n == 0 || dims == 0) return;
-  int i = KeyAt(t);
+  int i = KeyAt(t, hint);
   const float* a = &values[static_cast<size_t>(i) * dims];
   if (interp == CurveInterpolation::Step || i + 1 >= n || t <= times[i]) {
     std::copy(a, a + dims, out);

@@ -1,6 +1,8 @@
 // Animation clips: reading, curve evaluation, and what a clip writes into a tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Animation.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -95,6 +97,28 @@ TEST(AnimClip, CurvesInterpolateLinearStepAndSmoothAndHoldTheEnds) {
   EXPECT_NEAR(col[0], 0.5f, 1e-4f);
   EXPECT_NEAR(col[2], 0.5f, 1e-4f);
   EXPECT_NEAR(col[3], (128 / 255.0f + 1) / 2, 1e-4f);
+}
+
+// A search started from the last key found finds what a fresh one finds,
+// whatever the time does: forward, back, onto keys shared by two, outside the ends.
+TEST(AnimClip, AKeySearchFromAHintFindsTheKeyAFreshSearchFinds) {
+  AnimationCurve c;
+  c.dims = 1;
+  c.times = {0.5f, 1, 1, 2, 4};
+  c.values = {0, 1, 2, 3, 4};
+  const float times[] = {0, 0.5f, 0.7f, 1, 1.5f, 2, 3.9f, 4, 9, 1, 0.2f, 2.5f, 2, -1, NAN, 3};
+  for (int start = -1; start < 5; ++start) {
+    int hint = start;
+    for (float t : times) {
+      EXPECT_EQ(c.KeyAt(t, hint), c.KeyAt(t)) << "at " << t << ", search from key " << start;
+      float fresh = -1, hinted = -1;
+      c.Evaluate(t, &fresh);
+      c.Evaluate(t, &hinted, hint);
+      if (!std::isnan(t)) {
+        EXPECT_EQ(hinted, fresh) << "at " << t;
+      }
+    }
+  }
 }
 
 TEST(AnimClip, LocalTimeWrapsLoopsAndHoldsOthers) {

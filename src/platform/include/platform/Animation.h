@@ -58,6 +58,10 @@ struct AnimationCurve {
   int KeyAt(float t) const;
   /// Numeric value at `t` (seconds) into `out` (dims floats); holds the end keys outside.
   void Evaluate(float t, float* out) const;
+  /// The same, starting the key search at `hint` (the key found last time,
+  /// which it updates): a curve played forward finds its key at once.
+  int KeyAt(float t, int& hint) const;
+  void Evaluate(float t, float* out, int& hint) const;
 };
 
 /// A method call at a time in a clip, sent to the components of the animated object.
