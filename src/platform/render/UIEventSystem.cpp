@@ -110,19 +110,22 @@ void EventSystem::AttachOverlay() {
 void EventSystem::OnAfterInput() {
   AttachOverlay();
   // Laying out moves and sizes widgets but switches none on or off, so the
-  // root canvases found for it are still those of the hit pass.
-  // The list keeps its storage from frame to frame.
+  // root canvases found for it are still those of the hit pass. The list
+  // keeps its storage from frame to frame.
   static std::vector<Canvas*> roots;
   Canvas::RootCanvases(roots);
   for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
 
   static std::vector<Touch> touches;  // a copy: handlers may feed input
   touches = Input::touches();
-  // The widget walk is for hit tests only: a frame with no finger down and no
-  // mouse has none to make. The list keeps its storage from frame to frame.
+  // The widget list is for hit tests only: a frame with no finger down and no
+  // mouse has none to make. With no finger down or lifted, the mouse's is the
+  // only test and no handler runs before it, so it walks the scene from the
+  // top and stops at the first hit instead. The list keeps its storage.
   static std::vector<uiwalk::Item> items;
   const bool mouse = Input::mousePresent();
-  if (mouse || !touches.empty()) uiwalk::Collect(items, roots);
+  const bool mouseOnly = touches.empty() && (pointers_.empty() || pointers_.rbegin()->first < 0);
+  if (!mouseOnly && (mouse || !touches.empty())) uiwalk::Collect(items, roots);
   std::set<int> seen;
   for (const Touch& t : touches) {
     PointerEventData& e = State(t.fingerId);
@@ -150,7 +153,12 @@ void EventSystem::OnAfterInput() {
   if (down) mousePressActive_ = touches.empty();
   PointerEventData& m = State(-1);
   bool mouseUp = up && mousePressActive_;
-  ProcessPointer(m, mouse ? TopHit(items, at) : nullptr, at, down && mousePressActive_, mouseUp, false);
+  GameObject* mouseHit = nullptr;
+  if (mouse) {
+    Graphic* top = mouseOnly ? uiwalk::TopHit(roots, at) : nullptr;
+    mouseHit = mouseOnly ? (top ? top->gameObject() : nullptr) : TopHit(items, at);
+  }
+  ProcessPointer(m, mouseHit, at, down && mousePressActive_, mouseUp, false);
   items.clear();  // holds no widget past the frame
   if (up) mousePressActive_ = false;
   m.scrollDelta = Input::mouseScrollDelta();

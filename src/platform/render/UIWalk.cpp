@@ -66,13 +66,69 @@ void Collect(std::vector<Item>& out, const std::vector<Canvas*>& roots) {
   }
 }
 
+namespace {
+
+bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clipped, const Rect& clip, Vector2 screen) {
+  if (!g || !g->isActiveAndEnabled() || !g->raycastTarget || !blocks) return false;
+  if (clipped && !clip.Contains(screen)) return false;
+  Vector2 local = place.toScreen.Inverse().Apply(screen);
+  if (!place.local.Contains(local)) return false;
+  return g->HitTest(local, place.local);
+}
+
+// Visit backwards: the children last to first, then the object's own
+// graphics last to first, which is Collect's list read from its end.
+Graphic* TopHitBelow(GameObject* go, const UILayout::Placement& p, bool blocks, bool clipped, Rect clip,
+                     Vector2 screen) {
+  go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
+    if (!g->enabled()) return;
+    blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+  });
+  const bool ownClipped = clipped;
+  const Rect ownClip = clip;
+  bool masked = false;
+  go->ForEachComponent<RectMask2D>([&](RectMask2D* m) {
+    if (masked || !m->enabled()) return;
+    Rect r = Bounds(p);
+    clip = clipped ? Intersect(clip, r) : r;
+    clipped = masked = true;
+  });
+  const auto& kids = go->children();
+  for (auto ch = kids.rbegin(); ch != kids.rend(); ++ch)
+    if ((*ch)->activeInHierarchy())
+      if (Graphic* hit = TopHitBelow(ch->get(), UILayout::Child(p, ch->get()), blocks, clipped, clip, screen))
+        return hit;
+  // An object has a graphic or two; more go to the heap.
+  Graphic* few[4];
+  std::vector<Graphic*> many;
+  size_t n = 0;
+  go->ForEachComponent<Graphic>([&](Graphic* g) {
+    if (!g->enabled()) return;
+    if (n < 4) few[n] = g;
+    if (n == 4) many.assign(few, few + 4);
+    if (n >= 4) many.push_back(g);
+    ++n;
+  });
+  for (size_t i = n; i-- > 0;) {
+    Graphic* g = n > 4 ? many[i] : few[i];
+    if (HitsAt(g, p, blocks, ownClipped, ownClip, screen)) return g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool Hits(const Item& it, Vector2 screen) {
-  Graphic* g = it.graphic.get();
-  if (!g || !g->isActiveAndEnabled() || !g->raycastTarget || !it.blocksRaycasts) return false;
-  if (it.clipped && !it.clip.Contains(screen)) return false;
-  Vector2 local = it.place.toScreen.Inverse().Apply(screen);
-  if (!it.place.local.Contains(local)) return false;
-  return g->HitTest(local, it.place.local);
+  return HitsAt(it.graphic.get(), it.place, it.blocksRaycasts, it.clipped, it.clip, screen);
+}
+
+Graphic* TopHit(const std::vector<Canvas*>& roots, Vector2 screen) {
+  for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
+    GameObject* go = (*c)->gameObject();
+    if (!go->activeInHierarchy()) continue;
+    if (Graphic* hit = TopHitBelow(go, UILayout::Resolve(go), true, false, {}, screen)) return hit;
+  }
+  return nullptr;
 }
 
 namespace {

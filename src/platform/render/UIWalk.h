@@ -24,6 +24,9 @@ void Collect(std::vector<Item>& out);
 void Collect(std::vector<Item>& out, const std::vector<Canvas*>& roots);
 /// True when `item` takes a pointer hit at the screen pixel.
 bool Hits(const Item& item, Vector2 screen);
+/// The topmost graphic that takes a hit at the screen pixel: what `Hits`
+/// finds first reading Collect's list from its end, without making the list.
+Graphic* TopHit(const std::vector<Canvas*>& roots, Vector2 screen);
 /// Lays out and draws every canvas into the overlay list.
 void Draw(DrawList& list);
 

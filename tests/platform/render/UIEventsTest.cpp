@@ -1,5 +1,7 @@
 // Pointer routing: clicks, topmost hits, pointer-over per pointer, disabled
 // widgets, canvas groups, state tints, drags taken over by scroll views.
+#include <set>
+
 #include "UIFixture.h"
 #include "platform/Log.h"
 
@@ -186,6 +188,52 @@ TEST_F(UIEventsTest, CanvasGroupsBlockLockAndFade) {
   group->interactable = false;
   g2->interactable = true;
   EXPECT_TRUE(CanvasGroup::InteractableAt(inner));
+}
+
+// The mouse alone finds its widget by walking the scene from the top; that
+// must be the widget the full list of hits puts on top, at every point of a
+// scene of overlaps, pass-through graphics, groups, masks, turns and canvases.
+TEST_F(UIEventsTest, TheMouseHitsWhatTheListOfHitsPutsOnTop) {
+  auto image = [](const std::string& name, GameObject* parent, Vector2 pos, Vector2 size) {
+    GameObject* g = Box(name, parent, pos, size);
+    g->AddComponent<Image>();
+    return g;
+  };
+  GameObject* panel = image("panel", canvasGo, {0, 0}, {400, 400});
+  image("a", panel, {-50, 0}, {100, 100});
+  image("b", panel, {0, 0}, {100, 100});
+  image("through", panel, {0, 0}, {200, 200})->GetComponent<Image>()->raycastTarget = false;
+  image("off", panel, {0, -100}, {100, 100})->GetComponent<Image>()->SetEnabled(false);
+  GameObject* open = Box("open", canvasGo, {}, {640, 1136});
+  open->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  GameObject* d = image("d", open, {100, 100}, {100, 100});
+  GameObject* e = image("e", d, {}, {50, 50});
+  auto* again = e->AddComponent<CanvasGroup>();
+  again->ignoreParentGroups = true;
+  GameObject* mask = image("mask", canvasGo, {-150, -150}, {100, 100});
+  mask->AddComponent<RectMask2D>();
+  image("f", mask, {60, 60}, {200, 200});  // clipped to the mask's upper right quarter
+  image("turned", canvasGo, {150, -150}, {120, 40})->transform()->localEulerAngles.z = 45;
+  GameObject* upper = GameObject::Create("upper");
+  upper->AddComponent<Canvas>()->sortingOrder = 1;
+  image("top", upper, {0, 200}, {60, 60});
+  image("under", canvasGo, {0, 200}, {200, 100});
+
+  std::set<std::string> seen;
+  for (int y = -250; y <= 250; y += 25)
+    for (int x = -250; x <= 250; x += 25) {
+      Vector2 p = At({static_cast<float>(x), static_cast<float>(y)});
+      Push(InputEvent::MouseMove, p);
+      Frame();
+      Graphic* listed = EventSystem::current()->RaycastTop(p);
+      GameObject* want = listed ? listed->gameObject() : nullptr;
+      GameObject* got = EventSystem::current()->pointer(-1)->hit.get();
+      EXPECT_EQ(got, want) << "at " << x << ", " << y << ": " << (got ? got->name : "nothing") << " instead of "
+                           << (want ? want->name : "nothing");
+      seen.insert(want ? want->name : "nothing");
+    }
+  for (const char* name : {"panel", "a", "b", "e", "mask", "f", "turned", "top", "under", "nothing"})
+    EXPECT_TRUE(seen.count(name)) << name << " is on top nowhere: the scene does not test it";
 }
 
 TEST_F(UIEventsTest, TintFollowsPressAndHover) {
