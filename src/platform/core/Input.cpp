@@ -222,6 +222,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
     lines_.push_back(l);
   }
   std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+  inOrder_ = true;
   return true;
 }
 
@@ -235,7 +236,14 @@ bool InputScript::LoadFile(const std::string& path, std::string& error) {
 }
 
 void InputScript::Feed(int frame) const {
-  for (const Line& l : lines_) {
+  auto from = lines_.begin(), to = lines_.end();
+  if (inOrder_) {
+    auto byFrame = [](const Line& l, int f) { return l.frame < f; };
+    from = std::lower_bound(lines_.begin(), lines_.end(), frame, byFrame);
+    to = std::upper_bound(from, lines_.end(), frame, [](int f, const Line& l) { return f < l.frame; });
+  }
+  for (auto it = from; it != to; ++it) {
+    const Line& l = *it;
     if (l.frame != frame) continue;
     Vector2 p = l.pos;
     if (!l.screen) {

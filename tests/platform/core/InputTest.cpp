@@ -62,6 +62,42 @@ TEST(InputScriptParse, GoodLinesAndWorldToScreen) {
   EXPECT_TRUE(Input::GetMouseButtonDown(0));  // finger 0 is the mouse too
 }
 
+// Each frame gets exactly its own lines, in the order they were added, whether
+// the lines came in frame order or not.
+TEST(InputScriptParse, AddedLinesAreFedOnTheirFramesInTheirOrder) {
+  auto line = [](int frame, int finger) {
+    InputScript::Line l;
+    l.frame = frame;
+    l.action = InputScript::Line::Down;
+    l.finger = finger;
+    l.screen = true;
+    l.pos = {static_cast<float>(finger * 10), 0};
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> lines;        // frame, finger
+    std::vector<std::vector<int>> fingersOfFrame;  // frames 0 to 4
+  };
+  const Case cases[] = {
+      {"in order", {{1, 1}, {3, 2}, {3, 3}}, {{}, {1}, {}, {2, 3}, {}}},
+      {"out of order", {{3, 2}, {1, 1}, {3, 3}, {2, 4}}, {{}, {1}, {4}, {2, 3}, {}}},
+  };
+  for (const Case& c : cases) {
+    InputScript s;
+    for (auto [frame, finger] : c.lines) s.Add(line(frame, finger));
+    for (int f = 0; f < 5; ++f) {
+      Input::Reset();
+      s.Feed(f);
+      Input::BeginFrame();
+      std::vector<int> fingers;
+      for (const Touch& t : Input::touches()) fingers.push_back(t.fingerId);
+      EXPECT_EQ(fingers, c.fingersOfFrame[f]) << c.what << ", frame " << f;
+    }
+  }
+  Input::Reset();
+}
+
 TEST(InputScriptParse, HugePositionsAreClampedToTheLimit) {
   InputScript s;
   std::string err;

@@ -146,10 +146,14 @@ class InputScript {
   /// The last frame that has an event.
   int lastFrame() const;
   const std::vector<Line>& lines() const { return lines_; }
-  void Add(const Line& l) { lines_.push_back(l); }
+  void Add(const Line& l) {
+    inOrder_ = inOrder_ && (lines_.empty() || lines_.back().frame <= l.frame);
+    lines_.push_back(l);
+  }
 
  private:
   std::vector<Line> lines_;
+  bool inOrder_ = true;  // by frame: Feed finds a frame's lines by a search
 };
 
 }  // namespace ib
