@@ -80,35 +80,34 @@ bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clip
 // graphics last to first, which is Collect's list read from its end.
 Graphic* TopHitBelow(GameObject* go, const UILayout::Placement& p, bool blocks, bool clipped, Rect clip,
                      Vector2 screen) {
-  go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
-    if (!g->enabled()) return;
-    blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-  });
   const bool ownClipped = clipped;
   const Rect ownClip = clip;
   bool masked = false;
-  go->ForEachComponent<RectMask2D>([&](RectMask2D* m) {
-    if (masked || !m->enabled()) return;
-    Rect r = Bounds(p);
-    clip = clipped ? Intersect(clip, r) : r;
-    clipped = masked = true;
+  // An object has a graphic or two; more go to the heap.
+  Graphic* few[4];
+  std::vector<Graphic*> many;
+  size_t n = 0;
+  // One look at each component for the groups, the mask and the graphics.
+  go->ForEachComponent<Component>([&](Component* c) {
+    if (CanvasGroup* g = ComponentAs<CanvasGroup>(c); g && g->enabled())
+      blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
+      Rect r = Bounds(p);
+      clip = clipped ? Intersect(clip, r) : r;
+      clipped = masked = true;
+    }
+    if (Graphic* g = ComponentAs<Graphic>(c); g && g->enabled()) {
+      if (n < 4) few[n] = g;
+      if (n == 4) many.assign(few, few + 4);
+      if (n >= 4) many.push_back(g);
+      ++n;
+    }
   });
   const auto& kids = go->children();
   for (auto ch = kids.rbegin(); ch != kids.rend(); ++ch)
     if ((*ch)->activeInHierarchy())
       if (Graphic* hit = TopHitBelow(ch->get(), UILayout::Child(p, ch->get()), blocks, clipped, clip, screen))
         return hit;
-  // An object has a graphic or two; more go to the heap.
-  Graphic* few[4];
-  std::vector<Graphic*> many;
-  size_t n = 0;
-  go->ForEachComponent<Graphic>([&](Graphic* g) {
-    if (!g->enabled()) return;
-    if (n < 4) few[n] = g;
-    if (n == 4) many.assign(few, few + 4);
-    if (n >= 4) many.push_back(g);
-    ++n;
-  });
   for (size_t i = n; i-- > 0;) {
     Graphic* g = n > 4 ? many[i] : few[i];
     if (HitsAt(g, p, blocks, ownClipped, ownClip, screen)) return g;
