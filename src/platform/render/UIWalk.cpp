@@ -29,26 +29,38 @@ Rect Intersect(Rect a, Rect b) {
 
 void Visit(GameObject* go, const UILayout::Placement& p, float alpha, bool blocks, bool clipped, Rect clip,
            std::vector<Item>& out) {
-  go->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
-    if (!g->enabled()) return;
-    if (g->ignoreParentGroups) {
-      alpha = Mathf::Clamp01(g->alpha);
-      blocks = g->blocksRaycasts;
-    } else {
-      alpha *= Mathf::Clamp01(g->alpha);
-      blocks = blocks && g->blocksRaycasts;
+  // One look at each component: the groups first change what the graphics
+  // get, so those wait in `out` until the groups are all seen; the mask
+  // clips only what is below.
+  const size_t first = out.size();
+  const bool ownClipped = clipped;
+  const Rect ownClip = clip;
+  bool masked = false;
+  go->ForEachComponent<Component>([&](Component* c) {
+    if (CanvasGroup* g = ComponentAs<CanvasGroup>(c); g && g->enabled()) {
+      if (g->ignoreParentGroups) {
+        alpha = Mathf::Clamp01(g->alpha);
+        blocks = g->blocksRaycasts;
+      } else {
+        alpha *= Mathf::Clamp01(g->alpha);
+        blocks = blocks && g->blocksRaycasts;
+      }
+    }
+    if (Graphic* g = ComponentAs<Graphic>(c); g && g->enabled()) out.push_back({g, {}, 0, true, false, {}});
+    if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
+      Rect r = Bounds(p);
+      clip = clipped ? Intersect(clip, r) : r;
+      clipped = masked = true;
     }
   });
-  go->ForEachComponent<Graphic>([&](Graphic* g) {
-    if (g->enabled()) out.push_back({g, p, alpha, blocks, clipped, clip});
-  });
-  bool masked = false;
-  go->ForEachComponent<RectMask2D>([&](RectMask2D* m) {
-    if (masked || !m->enabled()) return;
-    Rect r = Bounds(p);
-    clip = clipped ? Intersect(clip, r) : r;
-    clipped = masked = true;
-  });
+  for (size_t i = first; i < out.size(); ++i) {
+    Item& it = out[i];
+    it.place = p;
+    it.alpha = alpha;
+    it.blocksRaycasts = blocks;
+    it.clipped = ownClipped;
+    it.clip = ownClip;
+  }
   for (auto& ch : go->children())
     if (ch->activeInHierarchy()) Visit(ch.get(), UILayout::Child(p, ch.get()), alpha, blocks, clipped, clip, out);
 }
