@@ -92,11 +92,12 @@ inline bool SlowPair(const b2Contact* k, float reachA, float reachB, float dt) {
 
 /// A dynamic body this far past the farthest static or kinematic shape
 /// along gravity, and still going that way, has fallen out of the level:
-/// nothing of the level can reach it again, and no view looks that far.
-/// Two such bodies no longer collide: falling side by side at speed, their
-/// shapes' broad-phase boxes (stretched by the motion of a step) overlap
-/// piece by piece, and each step Box2D would walk thousands of idle pairs.
-constexpr float kFallenDepth = 50;
+/// nothing of the level can reach it again, and it is a whole screen height
+/// (20 units) below anything a level shows. Two such bodies no longer
+/// collide: falling side by side at speed, their shapes' broad-phase boxes
+/// (stretched by the motion of a step) overlap piece by piece, and each step
+/// Box2D would walk thousands of idle pairs.
+constexpr float kFallenDepth = 20;
 
 /// One convex piece of a collider's shape, in body space.
 struct Piece {

@@ -395,7 +395,7 @@ TEST_P(FallenPair, MeetsUnlessBothFellOutOfTheLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Body, FallenPair,
                          ::testing::Values(FallenCase{"far below the level, falling", true, 200, -8, -5, false},
-                                           FallenCase{"below the level, within its reach", true, 20, -8, -5, true},
+                                           FallenCase{"below the level, within its reach", true, 10, -8, -5, true},
                                            FallenCase{"far below the level, going up", true, 200, 7, 10, true},
                                            FallenCase{"no level to fall out of", false, 200, -8, -5, true}),
                          [](const auto& i) { return std::to_string(i.index); });
