@@ -138,6 +138,13 @@ inline bool SameLinear(const Affine2& x, const Affine2& y) {
          std::fabs(x.d - y.d) <= eps;
 }
 
+/// Asks for the cache lines of `size` bytes at `p`, without waiting for them.
+inline void Prefetch(const void* p, size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t o = 0; o < size; o += 64) __builtin_prefetch(c + o);
+  __builtin_prefetch(c + size - 1);
+}
+
 /// The collider a fixture was made for.
 inline Collider2D* ColliderOf(const b2Fixture* f) {
   return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
@@ -157,6 +164,15 @@ void SwapRemove(std::vector<T*>& list, T* item, int B::*slot) {
   list.pop_back();
   item->*slot = -1;
 }
+
+/// One Box2D contact of a pair, with what a stay reads of it besides its
+/// manifold, so that delivering it does not go through the fixtures.
+struct PairContact {
+  b2Contact* k = nullptr;
+  const b2Shape* shapeA = nullptr;  // the shapes of the contact's fixtures A and B
+  const b2Shape* shapeB = nullptr;
+  bool flipped = false;  // the contact's fixture A belongs to the pair's b
+};
 
 /// A touching (or just untouched) collider pair. The fields the stay pass
 /// reads for every pair come first, in one cache line.
@@ -182,7 +198,7 @@ struct Pair {
   uint64_t key = 0;
   unsigned serial = 0;
   Vector2 enterRelative;  // b's velocity minus a's when the pair began
-  std::vector<b2Contact*> contacts;
+  std::vector<PairContact> contacts;
 };
 
 class World final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
@@ -285,6 +301,18 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void RememberColliderPose(Collider2D* c);
   bool ColliderMoved(const Collider2D* c) const;
   void SyncBody(Rigidbody2D* rb, bool allColliders);
+  // The check of every collider's fields reads a few scattered cache lines of
+  // each collider, its object and its note; the world keeps their addresses
+  // in the check's order and asks for them some colliders ahead, so that they
+  // arrive while the check works on others. Only hints: a stale entry costs
+  // a wasted load, nothing more.
+  struct Watch {
+    const void* collider;
+    const void* object;
+    const void* note;
+  };
+  void RebuildWatch();
+  void PrefetchWatch(size_t index) const;
   void SyncStatic(Collider2D* c);
   bool SyncColliderFields(Collider2D* c);
   void SyncJoint(Joint2D* j);
@@ -353,6 +381,9 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   std::vector<Rigidbody2D*> frozen_;
   std::vector<Rigidbody2D*> moving_;
   std::vector<b2Contact*> slowContacts_;  // left out of this step's time-of-impact pass
+  std::vector<Watch> watch_;              // bodies' colliders in the check's order
+  std::vector<size_t> watchStart_;        // each body's first entry, by body index
+  bool watchStale_ = true;
   float stepDt_ = 0;
   int colliders_ = 0;
   unsigned nextSerial_ = 1;

@@ -192,6 +192,7 @@ void World::AttachCollider(Collider2D* c) {
   }
   c->attached_ = true;
   ++colliders_;
+  watchStale_ = true;
   if (!freeHears_.empty()) {
     c->hearSlot_ = freeHears_.back();
     freeHears_.pop_back();
@@ -228,6 +229,7 @@ void World::Unlink(Collider2D* c, bool wakeBody) {
   c->attachedBody_ = nullptr;
   ReleaseHears(c);
   --colliders_;
+  watchStale_ = true;
 }
 
 void World::DetachCollider(Collider2D* c) {
@@ -290,6 +292,7 @@ void World::Forget(Rigidbody2D* rb) {
   SwapRemove(frozen_, rb, &Rigidbody2D::frozenIndex_);
   moving_.erase(std::remove(moving_.begin(), moving_.end(), rb), moving_.end());
   SwapRemove(bodies_, rb, &Rigidbody2D::worldIndex_);
+  watchStale_ = true;
 }
 
 bool World::SyncColliderFields(Collider2D* c) {
