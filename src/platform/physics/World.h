@@ -172,6 +172,9 @@ struct PairContact {
   const b2Shape* shapeA = nullptr;  // the shapes of the contact's fixtures A and B
   const b2Shape* shapeB = nullptr;
   bool flipped = false;  // the contact's fixture A belongs to the pair's b
+  bool circleA = false, circleB = false;
+  /// A shape's skin: only a circle's can change (polygons and edges keep Box2D's own).
+  static float Radius(const b2Shape* s, bool circle) { return circle ? s->m_radius : b2_polygonRadius; }
 };
 
 /// A touching (or just untouched) collider pair. The fields the stay pass

@@ -90,7 +90,8 @@ void World::BeginContact(b2Contact* contact) {
   Collider2D* cb = ColliderOf(fb);
   if (!ca || !cb) return;
   Pair* p = GetOrMakePair(ca, cb, fa, fb);
-  p->contacts.push_back({contact, fa->GetShape(), fb->GetShape(), ca != p->a});
+  p->contacts.push_back({contact, fa->GetShape(), fb->GetShape(), ca != p->a, fa->GetType() == b2Shape::e_circle,
+                         fb->GetType() == b2Shape::e_circle});
   if (p->touching++ == 0) {
     const b2Vec2& va = p->bodyA->GetLinearVelocity();
     const b2Vec2& vb = p->bodyB->GetLinearVelocity();
@@ -177,9 +178,9 @@ void World::DispatchStep() {
         Prefetch(q.bodyB, sizeof(b2Body));
         if (!trigger)
           for (const PairContact& e : q.contacts) {
-            Prefetch(e.k, sizeof(b2Contact));
-            Prefetch(e.shapeA, sizeof(b2Shape));
-            Prefetch(e.shapeB, sizeof(b2Shape));
+            Prefetch(e.k->GetManifold(), sizeof(b2Manifold));
+            if (e.circleA) Prefetch(e.shapeA, sizeof(b2CircleShape));
+            if (e.circleB) Prefetch(e.shapeB, sizeof(b2CircleShape));
           }
       }
       Pair& p = pairs_[i];
@@ -240,7 +241,8 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
     const b2Body* bodyB = e.flipped ? p->bodyA : p->bodyB;
     const b2Manifold* m = e.k->GetManifold();
     b2WorldManifold wm;
-    wm.Initialize(m, bodyA->GetTransform(), e.shapeA->m_radius, bodyB->GetTransform(), e.shapeB->m_radius);
+    wm.Initialize(m, bodyA->GetTransform(), PairContact::Radius(e.shapeA, e.circleA), bodyB->GetTransform(),
+                  PairContact::Radius(e.shapeB, e.circleB));
     int count = m->pointCount;
     // The manifold's normal points from its fixture A to B; ours from the other collider to the receiver.
     bool ownIsA = sideA != e.flipped;

@@ -42,7 +42,12 @@ void World::RebuildWatch() {
 }
 
 void World::PrefetchWatch(size_t index) const {
-  if (index + 16 < watch_.size()) Prefetch(watch_[index + 16].collider, sizeof(BoxCollider2D));
+  if (index + 16 < watch_.size()) {
+    // The fields the check reads: the base's first ones and the shape's.
+    auto* c = static_cast<const Collider2D*>(watch_[index + 16].collider);
+    Prefetch(c, reinterpret_cast<const char*>(&c->builtLocalScale_ + 1) - reinterpret_cast<const char*>(c));
+    Prefetch(reinterpret_cast<const char*>(c) + sizeof(Collider2D), 16);
+  }
   if (index + 8 < watch_.size()) {
     const Watch& w = watch_[index + 8];
     Prefetch(w.object, 136);
