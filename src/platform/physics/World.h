@@ -24,6 +24,10 @@
 #include "Overrides.h"
 #include "platform/Physics2D.h"
 
+/// Marks a function used only inside the physics library: called directly
+/// (not through the library's symbol table), so the compiler may inline it.
+#define IB_PHYSICS_LOCAL __attribute__((visibility("hidden")))
+
 namespace ib::physics {
 
 /// The shape of a fixture's child for distance tests: the exact outline,
@@ -139,7 +143,9 @@ inline bool SameLinear(const Affine2& x, const Affine2& y) {
 }
 
 /// Asks for the cache lines of `size` bytes at `p`, without waiting for them.
-inline void Prefetch(const void* p, size_t size) {
+/// Always inlined: a call that only asks for memory has no effect the
+/// optimiser sees, and it would drop the call.
+[[gnu::always_inline]] inline void Prefetch(const void* p, size_t size) {
   const char* c = static_cast<const char*>(p);
   for (size_t o = 0; o < size; o += 64) __builtin_prefetch(c + o);
   __builtin_prefetch(c + size - 1);
@@ -302,8 +308,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void Unlink(Collider2D* c, bool wakeBody);
   Affine2 ColliderToBody(const Collider2D* c) const;
   void RememberColliderPose(Collider2D* c);
-  bool ColliderMoved(const Collider2D* c) const;
-  void SyncBody(Rigidbody2D* rb, bool allColliders);
+  IB_PHYSICS_LOCAL bool ColliderMoved(const Collider2D* c) const;
+  IB_PHYSICS_LOCAL void SyncBody(Rigidbody2D* rb, bool allColliders);
   // The check of every collider's fields reads a few scattered cache lines of
   // each collider, its object and its note; the world keeps their addresses
   // in the check's order and asks for them some colliders ahead, so that they
@@ -315,9 +321,9 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     const void* note;
   };
   void RebuildWatch();
-  void PrefetchWatch(size_t index) const;
-  void SyncStatic(Collider2D* c);
-  bool SyncColliderFields(Collider2D* c);
+  [[gnu::always_inline]] void PrefetchWatch(size_t index) const;
+  IB_PHYSICS_LOCAL void SyncStatic(Collider2D* c);
+  IB_PHYSICS_LOCAL bool SyncColliderFields(Collider2D* c);
   void SyncJoint(Joint2D* j);
   bool BuildJoint(Joint2D* j);
   void MarkMassDirty(Rigidbody2D* rb);
@@ -337,12 +343,12 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     unsigned serial;
     EventKind kind;
   };
-  Pair* Lookup(uint64_t key);
+  IB_PHYSICS_LOCAL Pair* Lookup(uint64_t key);
   Pair* GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixture* fb);
   void RemovePair(Pair* p);
   void FlushImmediate();
-  void DispatchStep();
-  void DeliverQueued(const Event& e);
+  IB_PHYSICS_LOCAL void DispatchStep();
+  IB_PHYSICS_LOCAL void DeliverQueued(const Event& e);
   // One event on its way to the receivers' components; resumable, so that a
   // callback that ends the pair can let the rest hear the event first.
   struct Delivery {
@@ -358,7 +364,7 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     int target = 0;
     size_t component = 0;
   };
-  void Deliver(Pair* p, EventKind kind);
+  IB_PHYSICS_LOCAL void Deliver(Pair* p, EventKind kind);
   /// Bits of the physics callbacks (Callback) that the components of an object implement.
   static unsigned ObjectHears(const GameObject* go);
   /// The same for a collider's receivers (its object and its body's), looked
@@ -369,10 +375,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     bool known = false;
     uint16_t own = 0, body = 0;
   };
-  const Hears& HearMask(Collider2D* c);
-  void Run(Delivery& d);
+  IB_PHYSICS_LOCAL const Hears& HearMask(Collider2D* c);
+  IB_PHYSICS_LOCAL void Run(Delivery& d);
   void FinishDeliveriesOf(const Pair* p);
-  void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
+  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
   bool Gone(GameObject* const* watch, int n) const;
 
   b2World world_;
@@ -418,5 +424,19 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   std::vector<std::unique_ptr<Collision2D>> collisionPool_;
   std::vector<Delivery*> deliveries_;
 };
+
+[[gnu::always_inline]] inline void World::PrefetchWatch(size_t index) const {
+  if (index + 16 < watch_.size()) {
+    // The fields the check reads: the base's first ones and the shape's.
+    auto* c = static_cast<const Collider2D*>(watch_[index + 16].collider);
+    Prefetch(c, reinterpret_cast<const char*>(&c->builtLocalScale_ + 1) - reinterpret_cast<const char*>(c));
+    Prefetch(reinterpret_cast<const char*>(c) + sizeof(Collider2D), 16);
+  }
+  if (index + 8 < watch_.size()) {
+    const Watch& w = watch_[index + 8];
+    Prefetch(w.object, 136);
+    if (w.note) Prefetch(w.note, sizeof(Hears));
+  }
+}
 
 }  // namespace ib::physics

@@ -41,20 +41,6 @@ void World::RebuildWatch() {
   }
 }
 
-void World::PrefetchWatch(size_t index) const {
-  if (index + 16 < watch_.size()) {
-    // The fields the check reads: the base's first ones and the shape's.
-    auto* c = static_cast<const Collider2D*>(watch_[index + 16].collider);
-    Prefetch(c, reinterpret_cast<const char*>(&c->builtLocalScale_ + 1) - reinterpret_cast<const char*>(c));
-    Prefetch(reinterpret_cast<const char*>(c) + sizeof(Collider2D), 16);
-  }
-  if (index + 8 < watch_.size()) {
-    const Watch& w = watch_[index + 8];
-    Prefetch(w.object, 136);
-    if (w.note) Prefetch(w.note, sizeof(Hears));
-  }
-}
-
 void World::PrepareMoves(float dt) {
   for (Rigidbody2D* rb : moving_) {
     b2Body* b = rb->body_;
