@@ -356,9 +356,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     unsigned serial = 0;
     EventKind kind = Enter;
     bool trigger = false, flipped = false, done = false;
-    bool skip[4] = {};  // receivers known to implement nothing for this event
-    GameObject* targets[4] = {};
-    Collider2D* others[4] = {};
+    // Set whole by Deliver (left out of the zeroing: one is made per stay).
+    bool skip[4];  // receivers known to implement nothing for this event
+    GameObject* targets[4];
+    Collider2D* others[4];
     Collision2D* col = nullptr;
     Callback callback = kTriggerEnter;
     int target = 0;
@@ -426,14 +427,14 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
 };
 
 [[gnu::always_inline]] inline void World::PrefetchWatch(size_t index) const {
-  if (index + 16 < watch_.size()) {
+  if (index + 32 < watch_.size()) {
     // The fields the check reads: the base's first ones and the shape's.
-    auto* c = static_cast<const Collider2D*>(watch_[index + 16].collider);
+    auto* c = static_cast<const Collider2D*>(watch_[index + 32].collider);
     Prefetch(c, reinterpret_cast<const char*>(&c->builtLocalScale_ + 1) - reinterpret_cast<const char*>(c));
     Prefetch(reinterpret_cast<const char*>(c) + sizeof(Collider2D), 16);
   }
-  if (index + 8 < watch_.size()) {
-    const Watch& w = watch_[index + 8];
+  if (index + 16 < watch_.size()) {
+    const Watch& w = watch_[index + 16];
     Prefetch(w.object, 136);
     if (w.note) Prefetch(w.note, sizeof(Hears));
   }

@@ -17,6 +17,7 @@ void World::PullTransforms(bool allColliders) {
       const Rigidbody2D* next = bodies_[i + 1];
       Prefetch(next->gameObject(), sizeof(GameObject));
       Prefetch(next->body_, sizeof(b2Body));
+      if (!next->colliders_.empty()) Prefetch(next->colliders_.data(), 64);
     }
     SyncBody(bodies_[i], allColliders);
   }
