@@ -227,12 +227,19 @@ StrokeRun RunRaw() {
   return r;
 }
 
-StrokeRun RunLayer(long long* stays = nullptr) {
+// `box2dMs`: the time Box2D's own steps took within it (its profile's clock),
+// so that the rest is the layer's own.
+StrokeRun RunLayer(long long* stays = nullptr, double* box2dMs = nullptr) {
   StrokeWorld w = MakeStrokeWorld();
+  double inBox2D = 0;
   double t0 = ThreadMs();
-  for (int i = 0; i < kSteps; ++i) w.engine->Frame(w.engine->fixedDeltaTime);
+  for (int i = 0; i < kSteps; ++i) {
+    w.engine->Frame(w.engine->fixedDeltaTime);
+    inBox2D += Box2DOf(*w.engine).GetProfile().step;
+  }
   StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(Box2DOf(*w.engine))};
   if (stays) *stays = w.listener->stays;
+  if (box2dMs) *box2dMs = inBox2D;
   return r;
 }
 
@@ -243,8 +250,15 @@ BENCHMARK(BM_StrokeWorld_RawBox2D)->Unit(benchmark::kMillisecond)->UseManualTime
 
 void BM_StrokeWorld_Platform(benchmark::State& state) {
   long long stays = 0;
-  for (auto _ : state) state.SetIterationTime(RunLayer(&stays).seconds);
+  double box2dMs = 0, seconds = 0;
+  for (auto _ : state) {
+    seconds = RunLayer(&stays, &box2dMs).seconds;
+    state.SetIterationTime(seconds);
+  }
   state.counters["floorStays"] = static_cast<double>(stays);
+  // The layer's own share: outside Box2D's steps (its clock is the wall's:
+  // a rough figure on a busy machine).
+  state.counters["ownMs"] = seconds * 1e3 - box2dMs;
 }
 BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -183,6 +183,39 @@ struct PairContact {
   static float Radius(const b2Shape* s, bool circle) { return circle ? s->m_radius : b2_polygonRadius; }
 };
 
+/// A pair's contacts in the order they came. Most pairs have one: it is kept
+/// in the pair itself, so that a stay finds it without another load.
+class PairContacts {
+ public:
+  size_t size() const { return n_; }
+  const PairContact& operator[](size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  PairContact& operator[](size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+  void push_back(const PairContact& e) {
+    if (n_ == 0)
+      first_ = e;
+    else
+      more_.push_back(e);
+    ++n_;
+  }
+  /// Takes entry `i` out, the last one taking its place.
+  void SwapRemove(size_t i) {
+    (*this)[i] = (*this)[n_ - 1];
+    if (n_ > 1) more_.pop_back();
+    --n_;
+  }
+  void clear() {
+    n_ = 0;
+    more_.clear();
+  }
+  /// The entries after the first, contiguous.
+  const std::vector<PairContact>& more() const { return more_; }
+
+ private:
+  PairContact first_;
+  std::vector<PairContact> more_;
+  size_t n_ = 0;
+};
+
 /// A touching (or just untouched) collider pair. The fields the stay pass
 /// reads for every pair come first, in one cache line.
 struct Pair {
@@ -207,7 +240,7 @@ struct Pair {
   uint64_t key = 0;
   unsigned serial = 0;
   Vector2 enterRelative;  // b's velocity minus a's when the pair began
-  std::vector<PairContact> contacts;
+  PairContacts contacts;
 };
 
 class World final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
@@ -324,6 +357,7 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   [[gnu::always_inline]] void PrefetchWatch(size_t index) const;
   IB_PHYSICS_LOCAL void SyncStatic(Collider2D* c);
   IB_PHYSICS_LOCAL bool SyncColliderFields(Collider2D* c);
+  IB_PHYSICS_LOCAL void SyncBodyColliders(Rigidbody2D* rb);
   void SyncJoint(Joint2D* j);
   bool BuildJoint(Joint2D* j);
   void MarkMassDirty(Rigidbody2D* rb);

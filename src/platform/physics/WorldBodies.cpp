@@ -439,14 +439,7 @@ void World::SyncBody(Rigidbody2D* rb, bool allColliders) {
         for (size_t i = 0; i < rb->colliders_.size(); ++i) RebuildCollider(rb->colliders_[i]);
     }
   }
-  if (allColliders || b->IsAwake()) {
-    const size_t start = static_cast<size_t>(rb->worldIndex_) < watchStart_.size() ? watchStart_[rb->worldIndex_] : 0;
-    for (size_t i = 0; i < rb->colliders_.size(); ++i) {
-      if (i + 8 < rb->colliders_.size()) __builtin_prefetch(&rb->colliders_[i + 8]);
-      PrefetchWatch(start + i);
-      SyncColliderFields(rb->colliders_[i]);
-    }
-  }
+  if (allColliders || b->IsAwake()) SyncBodyColliders(rb);
 }
 
 }  // namespace ib::physics

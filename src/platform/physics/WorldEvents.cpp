@@ -106,10 +106,10 @@ void World::EndContact(b2Contact* contact) {
   if (!ca || !cb) return;
   Pair* p = Lookup(PairKey(ca->serial_, cb->serial_));
   if (!p) return;
-  auto it = std::find_if(p->contacts.begin(), p->contacts.end(), [&](const PairContact& e) { return e.k == contact; });
-  if (it == p->contacts.end()) return;
-  *it = p->contacts.back();
-  p->contacts.pop_back();
+  size_t i = 0;
+  while (i < p->contacts.size() && p->contacts[i].k != contact) ++i;
+  if (i == p->contacts.size()) return;
+  p->contacts.SwapRemove(i);
   if (--p->touching == 0) {
     Event e{p->key, p->serial, Exit};
     if (inStep_)
@@ -170,14 +170,16 @@ void World::DispatchStep() {
         const Pair& q = pairs_[i + 12];
         Prefetch(&hears_[q.hearA], sizeof(Hears));
         Prefetch(&hears_[q.hearB], sizeof(Hears));
-        Prefetch(q.contacts.data(), q.contacts.size() * sizeof(PairContact));
+        if (!q.contacts.more().empty())
+          Prefetch(q.contacts.more().data(), q.contacts.more().size() * sizeof(PairContact));
       }
       if (i + 6 < n && stays(pairs_[i + 6]) && !unheard(pairs_[i + 6])) {
         const Pair& q = pairs_[i + 6];
         Prefetch(q.bodyA, sizeof(b2Body));
         Prefetch(q.bodyB, sizeof(b2Body));
         if (!trigger)
-          for (const PairContact& e : q.contacts) {
+          for (size_t c = 0; c < q.contacts.size(); ++c) {
+            const PairContact& e = q.contacts[c];
             Prefetch(e.k->GetManifold(), sizeof(b2Manifold));
             if (e.circleA) Prefetch(e.shapeA, sizeof(b2CircleShape));
             if (e.circleB) Prefetch(e.shapeB, sizeof(b2CircleShape));
@@ -235,7 +237,8 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
   }
   out.relativeVelocity = sideA ? rel : -rel;
   if (kind == Exit) return;
-  for (const PairContact& e : p->contacts) {
+  for (size_t c = 0; c < p->contacts.size(); ++c) {
+    const PairContact& e = p->contacts[c];
     // What b2Contact::GetWorldManifold works out, from the pair's bodies.
     const b2Body* bodyA = e.flipped ? p->bodyB : p->bodyA;
     const b2Body* bodyB = e.flipped ? p->bodyA : p->bodyB;
