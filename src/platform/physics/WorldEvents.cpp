@@ -166,6 +166,7 @@ void World::DispatchStep() {
     // their fixtures); it is asked for a few pairs ahead, one link of the
     // chain at a time, from the pairs as they are at that moment.
     for (size_t i = 0; i < n; ++i) {
+      if (i + 24 < n) Prefetch(&pairs_[i + 24], sizeof(Pair));
       if (i + 12 < n && stays(pairs_[i + 12])) {
         const Pair& q = pairs_[i + 12];
         Prefetch(&hears_[q.hearA], sizeof(Hears));
