@@ -214,6 +214,7 @@ StrokeWorld MakeStrokeWorld() {
 struct StrokeRun {
   double seconds = 0;
   uint64_t hash = 0;
+  double box2dMs = 0;  // the time of Box2D's own steps (its profile's wall clock)
 };
 
 StrokeRun RunRaw() {
@@ -221,17 +222,25 @@ StrokeRun RunRaw() {
   SlowPairs rule;
   std::unique_ptr<b2World> raw = CopyWorld(Box2DOf(*w.engine), rule);
   w.engine.reset();
+  double inBox2D = 0;
   double t0 = ThreadMs();
-  for (int i = 0; i < kSteps; ++i) rule.Step(*raw);
-  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(*raw)};
+  for (int i = 0; i < kSteps; ++i) {
+    rule.Step(*raw);
+    inBox2D += raw->GetProfile().step;
+  }
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(*raw), inBox2D};
   return r;
 }
 
 StrokeRun RunLayer(long long* stays = nullptr) {
   StrokeWorld w = MakeStrokeWorld();
+  double inBox2D = 0;
   double t0 = ThreadMs();
-  for (int i = 0; i < kSteps; ++i) w.engine->Frame(w.engine->fixedDeltaTime);
-  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(Box2DOf(*w.engine))};
+  for (int i = 0; i < kSteps; ++i) {
+    w.engine->Frame(w.engine->fixedDeltaTime);
+    inBox2D += Box2DOf(*w.engine).GetProfile().step;
+  }
+  StrokeRun r{(ThreadMs() - t0) / 1e3, WorldHash(Box2DOf(*w.engine)), inBox2D};
   if (stays) *stays = w.listener->stays;
   return r;
 }
@@ -243,8 +252,15 @@ BENCHMARK(BM_StrokeWorld_RawBox2D)->Unit(benchmark::kMillisecond)->UseManualTime
 
 void BM_StrokeWorld_Platform(benchmark::State& state) {
   long long stays = 0;
-  for (auto _ : state) state.SetIterationTime(RunLayer(&stays).seconds);
+  StrokeRun run;
+  for (auto _ : state) {
+    run = RunLayer(&stays);
+    state.SetIterationTime(run.seconds);
+  }
   state.counters["floorStays"] = static_cast<double>(stays);
+  // The layer's own share: outside Box2D's steps (its clock is the wall's:
+  // a rough figure on a busy machine).
+  state.counters["ownMs"] = run.seconds * 1e3 - run.box2dMs;
 }
 BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -253,7 +269,7 @@ BENCHMARK(BM_StrokeWorld_Platform)->Unit(benchmark::kMillisecond)->UseManualTime
 // pairs' ratios, against the goal of 1.05. Both are timed in the thread's
 // processor time.
 void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
-  std::vector<double> ratios, raws, layers;
+  std::vector<double> ratios, raws, layers, box2dRatios;
   bool same = true;
   for (auto _ : state) {
     for (int round = 0; round < 3; ++round) {
@@ -269,6 +285,7 @@ void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
       raws.push_back(raw.seconds * 1e3);
       layers.push_back(layer.seconds * 1e3);
       ratios.push_back(layer.seconds / raw.seconds);
+      box2dRatios.push_back(layer.box2dMs / raw.box2dMs);
     }
     state.SetIterationTime(Median(layers) / 1e3);
   }
@@ -277,6 +294,9 @@ void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
   state.counters["ratio"] = Median(ratios);
   state.counters["ratioMin"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["goal"] = 1.05;
+  // Box2D's own steps inside the layer against the plain ones: above 1 when
+  // the layer's memory traffic between steps slows Box2D down.
+  state.counters["box2dRatio"] = Median(box2dRatios);
   // 1 when both stepped the very same simulation (the ratio is then the layer's own cost).
   state.counters["sameState"] = same ? 1 : 0;
 }

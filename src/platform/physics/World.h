@@ -24,6 +24,10 @@
 #include "Overrides.h"
 #include "platform/Physics2D.h"
 
+/// Marks a function used only inside the physics library: called directly
+/// (not through the library's symbol table), so the compiler may inline it.
+#define IB_PHYSICS_LOCAL __attribute__((visibility("hidden")))
+
 namespace ib::physics {
 
 /// The shape of a fixture's child for distance tests: the exact outline,
@@ -147,6 +151,15 @@ inline bool SameLinear(const Affine2& x, const Affine2& y) {
          std::fabs(x.d - y.d) <= eps;
 }
 
+/// Asks for the cache lines of `size` bytes at `p`, without waiting for them.
+/// Always inlined: a call that only asks for memory has no effect the
+/// optimiser sees, and it would drop the call.
+[[gnu::always_inline]] inline void Prefetch(const void* p, size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t o = 0; o < size; o += 64) __builtin_prefetch(c + o);
+  __builtin_prefetch(c + size - 1);
+}
+
 /// The collider a fixture was made for.
 inline Collider2D* ColliderOf(const b2Fixture* f) {
   return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
@@ -166,6 +179,51 @@ void SwapRemove(std::vector<T*>& list, T* item, int B::*slot) {
   list.pop_back();
   item->*slot = -1;
 }
+
+/// One Box2D contact of a pair, with what a stay reads of it besides its
+/// manifold, so that delivering it does not go through the fixtures.
+struct PairContact {
+  b2Contact* k = nullptr;
+  const b2Shape* shapeA = nullptr;  // the shapes of the contact's fixtures A and B
+  const b2Shape* shapeB = nullptr;
+  bool flipped = false;  // the contact's fixture A belongs to the pair's b
+  bool circleA = false, circleB = false;
+  /// A shape's skin: only a circle's can change (polygons and edges keep Box2D's own).
+  static float Radius(const b2Shape* s, bool circle) { return circle ? s->m_radius : b2_polygonRadius; }
+};
+
+/// A pair's contacts in the order they came. Most pairs have one: it is kept
+/// in the pair itself, so that a stay finds it without another load.
+class PairContacts {
+ public:
+  size_t size() const { return n_; }
+  const PairContact& operator[](size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  PairContact& operator[](size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+  void push_back(const PairContact& e) {
+    if (n_ == 0)
+      first_ = e;
+    else
+      more_.push_back(e);
+    ++n_;
+  }
+  /// Takes entry `i` out, the last one taking its place.
+  void SwapRemove(size_t i) {
+    (*this)[i] = (*this)[n_ - 1];
+    if (n_ > 1) more_.pop_back();
+    --n_;
+  }
+  void clear() {
+    n_ = 0;
+    more_.clear();
+  }
+  /// The entries after the first, contiguous.
+  const std::vector<PairContact>& more() const { return more_; }
+
+ private:
+  PairContact first_;
+  std::vector<PairContact> more_;
+  size_t n_ = 0;
+};
 
 /// A touching (or just untouched) collider pair. The fields the stay pass
 /// reads for every pair come first, in one cache line.
@@ -191,7 +249,7 @@ struct Pair {
   uint64_t key = 0;
   unsigned serial = 0;
   Vector2 enterRelative;  // b's velocity minus a's when the pair began
-  std::vector<b2Contact*> contacts;
+  PairContacts contacts;
 };
 
 class World final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
@@ -292,10 +350,23 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void Unlink(Collider2D* c, bool wakeBody);
   Affine2 ColliderToBody(const Collider2D* c) const;
   void RememberColliderPose(Collider2D* c);
-  bool ColliderMoved(const Collider2D* c) const;
-  void SyncBody(Rigidbody2D* rb, bool allColliders);
-  void SyncStatic(Collider2D* c);
-  bool SyncColliderFields(Collider2D* c);
+  IB_PHYSICS_LOCAL bool ColliderMoved(const Collider2D* c) const;
+  IB_PHYSICS_LOCAL void SyncBody(Rigidbody2D* rb, bool allColliders);
+  // The check of every collider's fields reads a few scattered cache lines of
+  // each collider, its object and its note; the world keeps their addresses
+  // in the check's order and asks for them some colliders ahead, so that they
+  // arrive while the check works on others. Only hints: a stale entry costs
+  // a wasted load, nothing more.
+  struct Watch {
+    const void* collider;
+    const void* object;
+    const void* note;
+  };
+  void RebuildWatch();
+  [[gnu::always_inline]] void PrefetchWatch(size_t index) const;
+  IB_PHYSICS_LOCAL void SyncStatic(Collider2D* c);
+  IB_PHYSICS_LOCAL bool SyncColliderFields(Collider2D* c);
+  IB_PHYSICS_LOCAL void SyncBodyColliders(Rigidbody2D* rb);
   void SyncJoint(Joint2D* j);
   bool BuildJoint(Joint2D* j);
   void MarkMassDirty(Rigidbody2D* rb);
@@ -319,12 +390,12 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     unsigned serial;
     EventKind kind;
   };
-  Pair* Lookup(uint64_t key);
+  IB_PHYSICS_LOCAL Pair* Lookup(uint64_t key);
   Pair* GetOrMakePair(Collider2D* a, Collider2D* b, b2Fixture* fa, b2Fixture* fb);
   void RemovePair(Pair* p);
   void FlushImmediate();
-  void DispatchStep();
-  void DeliverQueued(const Event& e);
+  IB_PHYSICS_LOCAL void DispatchStep();
+  IB_PHYSICS_LOCAL void DeliverQueued(const Event& e);
   // One event on its way to the receivers' components; resumable, so that a
   // callback that ends the pair can let the rest hear the event first.
   struct Delivery {
@@ -332,15 +403,16 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     unsigned serial = 0;
     EventKind kind = Enter;
     bool trigger = false, flipped = false, done = false;
-    bool skip[4] = {};  // receivers known to implement nothing for this event
-    GameObject* targets[4] = {};
-    Collider2D* others[4] = {};
+    // Set whole by Deliver (left out of the zeroing: one is made per stay).
+    bool skip[4];  // receivers known to implement nothing for this event
+    GameObject* targets[4];
+    Collider2D* others[4];
     Collision2D* col = nullptr;
     Callback callback = kTriggerEnter;
     int target = 0;
     size_t component = 0;
   };
-  void Deliver(Pair* p, EventKind kind);
+  IB_PHYSICS_LOCAL void Deliver(Pair* p, EventKind kind);
   /// Bits of the physics callbacks (Callback) that the components of an object implement.
   static unsigned ObjectHears(const GameObject* go);
   /// The same for a collider's receivers (its object and its body's), looked
@@ -351,10 +423,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
     bool known = false;
     uint16_t own = 0, body = 0;
   };
-  const Hears& HearMask(Collider2D* c);
-  void Run(Delivery& d);
+  IB_PHYSICS_LOCAL const Hears& HearMask(Collider2D* c);
+  IB_PHYSICS_LOCAL void Run(Delivery& d);
   void FinishDeliveriesOf(const Pair* p);
-  void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
+  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
   bool Gone(GameObject* const* watch, int n) const;
 
   b2World world_;
@@ -366,6 +438,9 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   std::vector<Rigidbody2D*> frozen_;
   std::vector<Rigidbody2D*> moving_;
   std::vector<b2Contact*> slowContacts_;  // left out of this step's time-of-impact pass
+  std::vector<Watch> watch_;              // bodies' colliders in the check's order
+  std::vector<size_t> watchStart_;        // each body's first entry, by body index
+  bool watchStale_ = true;
   float stepDt_ = 0;
   int colliders_ = 0;
   unsigned nextSerial_ = 1;
@@ -397,5 +472,19 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   std::vector<std::unique_ptr<Collision2D>> collisionPool_;
   std::vector<Delivery*> deliveries_;
 };
+
+[[gnu::always_inline]] inline void World::PrefetchWatch(size_t index) const {
+  if (index + 32 < watch_.size()) {
+    // The fields the check reads: the base's first ones and the shape's.
+    auto* c = static_cast<const Collider2D*>(watch_[index + 32].collider);
+    Prefetch(c, reinterpret_cast<const char*>(&c->builtLocalScale_ + 1) - reinterpret_cast<const char*>(c));
+    Prefetch(reinterpret_cast<const char*>(c) + sizeof(Collider2D), 16);
+  }
+  if (index + 16 < watch_.size()) {
+    const Watch& w = watch_[index + 16];
+    Prefetch(w.object, 136);
+    if (w.note) Prefetch(w.note, sizeof(Hears));
+  }
+}
 
 }  // namespace ib::physics

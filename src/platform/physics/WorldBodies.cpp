@@ -72,6 +72,7 @@ void World::AttachBody(Rigidbody2D* rb) {
   rb->world_ = this;
   rb->worldIndex_ = static_cast<int>(bodies_.size());
   bodies_.push_back(rb);
+  watchStale_ = true;
   rb->pose_ = m;
   rb->poseAngle_ = angle;
   rb->writtenX_ = b->GetPosition().x;
@@ -133,6 +134,7 @@ void World::DetachBody(Rigidbody2D* rb) {
   world_.DestroyBody(b);
   rb->body_ = nullptr;
   SwapRemove(bodies_, rb, &Rigidbody2D::worldIndex_);
+  watchStale_ = true;
   freeHears_.insert(freeHears_.end(), pendingHears_.begin(), pendingHears_.end());
   pendingHears_.clear();
   // The colliders go to the next body up, or become static, unless their object is going away too.
@@ -437,8 +439,7 @@ void World::SyncBody(Rigidbody2D* rb, bool allColliders) {
         for (size_t i = 0; i < rb->colliders_.size(); ++i) RebuildCollider(rb->colliders_[i]);
     }
   }
-  if (allColliders || b->IsAwake())
-    for (size_t i = 0; i < rb->colliders_.size(); ++i) SyncColliderFields(rb->colliders_[i]);
+  if (allColliders || b->IsAwake()) SyncBodyColliders(rb);
 }
 
 }  // namespace ib::physics

@@ -192,6 +192,7 @@ void World::AttachCollider(Collider2D* c) {
   }
   c->attached_ = true;
   ++colliders_;
+  watchStale_ = true;
   if (!freeHears_.empty()) {
     c->hearSlot_ = freeHears_.back();
     freeHears_.pop_back();
@@ -228,6 +229,7 @@ void World::Unlink(Collider2D* c, bool wakeBody) {
   c->attachedBody_ = nullptr;
   ReleaseHears(c);
   --colliders_;
+  watchStale_ = true;
 }
 
 void World::DetachCollider(Collider2D* c) {
@@ -290,6 +292,7 @@ void World::Forget(Rigidbody2D* rb) {
   SwapRemove(frozen_, rb, &Rigidbody2D::frozenIndex_);
   moving_.erase(std::remove(moving_.begin(), moving_.end(), rb), moving_.end());
   SwapRemove(bodies_, rb, &Rigidbody2D::worldIndex_);
+  watchStale_ = true;
 }
 
 bool World::SyncColliderFields(Collider2D* c) {
@@ -320,6 +323,51 @@ bool World::SyncColliderFields(Collider2D* c) {
   }
   HearMask(c);  // while its object is at hand, for this step's stays
   return false;
+}
+
+void World::SyncBodyColliders(Rigidbody2D* rb) {
+  // Most colliders changed nothing since the last step: they are told apart
+  // here with what holds for the whole body worked out once, and only the
+  // others go the long way (SyncColliderFields, which looks at all again).
+  const GameObject* bodyGo = rb->gameObject();
+  const PhysicsMaterial2D* bodyMat = rb->sharedMaterial.get();
+  if (!bodyMat) bodyMat = &DefaultMaterial();
+  bool bodyHearsKnown = false;
+  const size_t start = static_cast<size_t>(rb->worldIndex_) < watchStart_.size() ? watchStart_[rb->worldIndex_] : 0;
+  for (size_t i = 0; i < rb->colliders_.size(); ++i) {
+    if (i + 8 < rb->colliders_.size()) __builtin_prefetch(&rb->colliders_[i + 8]);
+    PrefetchWatch(start + i);
+    Collider2D* c = rb->colliders_[i];
+    const GameObject* go = c->gameObject();
+    const PhysicsMaterial2D* mat = c->sharedMaterial.get();
+    if (!mat) mat = bodyMat;
+    const bool quiet = c->attached_ && c->attachedBody_ == rb && !c->ShapeFieldsChanged() &&
+                       c->isTrigger == c->builtTrigger_ && !(c->offset != c->builtOffset_) && !ColliderMoved(c) &&
+                       c->density == c->builtDensity_ && mat == c->builtMaterial_ && ClampLayer(go) == c->builtLayer_;
+    if (!quiet) {
+      SyncColliderFields(c);
+      continue;
+    }
+    // HearMask's work, with the body's part looked at once.
+    Hears& h = hears_[c->hearSlot_];
+    if (h.step == step_) continue;
+    h.step = step_;
+    if (!h.known || h.ownVersion != go->componentsVersion()) {
+      h.own = static_cast<uint16_t>(ObjectHears(go));
+      h.ownVersion = go->componentsVersion();
+      h.known = true;
+    }
+    h.body = 0;
+    if (go != bodyGo) {
+      if (!bodyHearsKnown && (!rb->hearKnown_ || rb->hearVersion_ != bodyGo->componentsVersion())) {
+        rb->hearMask_ = ObjectHears(bodyGo);
+        rb->hearVersion_ = bodyGo->componentsVersion();
+        rb->hearKnown_ = true;
+      }
+      bodyHearsKnown = true;
+      h.body = static_cast<uint16_t>(rb->hearMask_);
+    }
+  }
 }
 
 unsigned World::ObjectHears(const GameObject* go) {

@@ -90,7 +90,8 @@ void World::BeginContact(b2Contact* contact) {
   Collider2D* cb = ColliderOf(fb);
   if (!ca || !cb) return;
   Pair* p = GetOrMakePair(ca, cb, fa, fb);
-  p->contacts.push_back(contact);
+  p->contacts.push_back({contact, fa->GetShape(), fb->GetShape(), ca != p->a, fa->GetType() == b2Shape::e_circle,
+                         fb->GetType() == b2Shape::e_circle});
   if (p->touching++ == 0) {
     const b2Vec2& va = p->bodyA->GetLinearVelocity();
     const b2Vec2& vb = p->bodyB->GetLinearVelocity();
@@ -105,10 +106,10 @@ void World::EndContact(b2Contact* contact) {
   if (!ca || !cb) return;
   Pair* p = Lookup(PairKey(ca->serial_, cb->serial_));
   if (!p) return;
-  auto it = std::find(p->contacts.begin(), p->contacts.end(), contact);
-  if (it == p->contacts.end()) return;
-  *it = p->contacts.back();
-  p->contacts.pop_back();
+  size_t i = 0;
+  while (i < p->contacts.size() && p->contacts[i].k != contact) ++i;
+  if (i == p->contacts.size()) return;
+  p->contacts.SwapRemove(i);
   if (--p->touching == 0) {
     Event e{p->key, p->serial, Exit};
     if (inStep_)
@@ -153,13 +154,41 @@ void World::DispatchStep() {
     queue.clear();
     const size_t n = trigger && triggerPairs_ == 0 ? 0 : pairs_.size();
     const unsigned stayBit = 1u << (trigger ? kTriggerStay : kCollisionStay);
-    for (size_t i = 0; i < n; ++i) {
-      Pair& p = pairs_[i];
-      if (!p.alive || p.trigger != trigger || !p.entered || p.touching <= 0 || p.enterStep == step_) continue;
-      // Nobody on either side listens for stays: the usual case, decided without a call.
+    auto stays = [&](const Pair& p) {
+      return p.alive && p.trigger == trigger && p.entered && p.touching > 0 && p.enterStep != step_;
+    };
+    // Nobody on either side listens for stays: the usual case, decided without a call.
+    auto unheard = [&](const Pair& p) {
       const Hears& ha = hears_[p.hearA];
       const Hears& hb = hears_[p.hearB];
-      if (ha.step == step_ && hb.step == step_ && !((ha.own | ha.body | hb.own | hb.body) & stayBit)) continue;
+      return ha.step == step_ && hb.step == step_ && !((ha.own | ha.body | hb.own | hb.body) & stayBit);
+    };
+    // What a stay reads lies scattered (the notes, the bodies, the contacts,
+    // their fixtures); it is asked for a few pairs ahead, one link of the
+    // chain at a time, from the pairs as they are at that moment.
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 24 < n) Prefetch(&pairs_[i + 24], sizeof(Pair));
+      if (i + 12 < n && stays(pairs_[i + 12])) {
+        const Pair& q = pairs_[i + 12];
+        Prefetch(&hears_[q.hearA], sizeof(Hears));
+        Prefetch(&hears_[q.hearB], sizeof(Hears));
+        if (!q.contacts.more().empty())
+          Prefetch(q.contacts.more().data(), q.contacts.more().size() * sizeof(PairContact));
+      }
+      if (i + 6 < n && stays(pairs_[i + 6]) && !unheard(pairs_[i + 6])) {
+        const Pair& q = pairs_[i + 6];
+        Prefetch(q.bodyA, sizeof(b2Body));
+        Prefetch(q.bodyB, sizeof(b2Body));
+        if (!trigger)
+          for (size_t c = 0; c < q.contacts.size(); ++c) {
+            const PairContact& e = q.contacts[c];
+            Prefetch(e.k->GetManifold(), sizeof(b2Manifold));
+            if (e.circleA) Prefetch(e.shapeA, sizeof(b2CircleShape));
+            if (e.circleB) Prefetch(e.shapeB, sizeof(b2CircleShape));
+          }
+      }
+      Pair& p = pairs_[i];
+      if (!stays(p) || unheard(p)) continue;
       if (!p.bodyA->IsAwake() && !p.bodyB->IsAwake()) continue;
       Deliver(&p, Stay);
     }
@@ -210,12 +239,18 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
   }
   out.relativeVelocity = sideA ? rel : -rel;
   if (kind == Exit) return;
-  for (b2Contact* k : p->contacts) {
+  for (size_t c = 0; c < p->contacts.size(); ++c) {
+    const PairContact& e = p->contacts[c];
+    // What b2Contact::GetWorldManifold works out, from the pair's bodies.
+    const b2Body* bodyA = e.flipped ? p->bodyB : p->bodyA;
+    const b2Body* bodyB = e.flipped ? p->bodyA : p->bodyB;
+    const b2Manifold* m = e.k->GetManifold();
     b2WorldManifold wm;
-    k->GetWorldManifold(&wm);
-    int count = k->GetManifold()->pointCount;
+    wm.Initialize(m, bodyA->GetTransform(), PairContact::Radius(e.shapeA, e.circleA), bodyB->GetTransform(),
+                  PairContact::Radius(e.shapeB, e.circleB));
+    int count = m->pointCount;
     // The manifold's normal points from its fixture A to B; ours from the other collider to the receiver.
-    bool ownIsA = ColliderOf(k->GetFixtureA()) == own;
+    bool ownIsA = sideA != e.flipped;
     Vector2 n = ownIsA ? Vector2{-wm.normal.x, -wm.normal.y} : Vector2{wm.normal.x, wm.normal.y};
     for (int i = 0; i < count; ++i) out.contacts.push_back({{wm.points[i].x, wm.points[i].y}, n, other, own});
   }

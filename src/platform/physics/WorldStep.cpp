@@ -10,8 +10,36 @@ namespace ib::physics {
 
 void World::PullTransforms(bool allColliders) {
   Scope scope(this);
-  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(bodies_[i], allColliders);
-  for (size_t i = 0; i < statics_.size(); ++i) SyncStatic(statics_[i]);
+  if (watchStale_) RebuildWatch();
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    if (i + 2 < bodies_.size()) Prefetch(bodies_[i + 2], sizeof(Rigidbody2D));
+    if (i + 1 < bodies_.size()) {
+      const Rigidbody2D* next = bodies_[i + 1];
+      Prefetch(next->gameObject(), sizeof(GameObject));
+      Prefetch(next->body_, sizeof(b2Body));
+      if (!next->colliders_.empty()) Prefetch(next->colliders_.data(), 64);
+    }
+    SyncBody(bodies_[i], allColliders);
+  }
+  for (size_t i = 0; i < statics_.size(); ++i) {
+    if (i + 8 < statics_.size()) Prefetch(statics_[i + 8], sizeof(BoxCollider2D));
+    if (i + 4 < statics_.size()) Prefetch(statics_[i + 4]->gameObject(), sizeof(GameObject));
+    SyncStatic(statics_[i]);
+  }
+}
+
+void World::RebuildWatch() {
+  watchStale_ = false;
+  watch_.clear();
+  watchStart_.resize(bodies_.size());
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    watchStart_[i] = watch_.size();
+    for (const Collider2D* c : bodies_[i]->colliders_) {
+      const bool noted = c->hearSlot_ >= 0 && c->hearSlot_ < static_cast<int>(hears_.size());
+      // The object's layer, transform, parent and component count lie together.
+      watch_.push_back({c, &c->gameObject()->layer, noted ? &hears_[c->hearSlot_] : nullptr});
+    }
+  }
 }
 
 void World::PrepareMoves(float dt) {

@@ -7,6 +7,7 @@
 
 #include "platform/physics/Overrides.h"
 #include "platform/physics/PhysicsScenes.h"
+#include "platform/physics/World.h"
 
 namespace ib {
 namespace {
@@ -146,12 +147,24 @@ TEST(Events, HandlersMayRemoveCollidersDuringDispatch) {
   EXPECT_EQ(PhysicsWorld::Get()->touchingPairCount(), 0);
 }
 
-TEST(Events, CollisionDataSeenFromEachSide) {
+// Box2D orders a contact's two fixtures its own way: usually as the pair's
+// colliders were made, but a collider made into a freed place of its tree
+// (after something was destroyed) comes first while it is the newer one.
+class CollisionData : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CollisionData, SeenFromEachSide) {
   Engine engine;
-  GameObject* ground = scenes::MakeBox("ground", {0, -0.5f}, {10, 1});
+  const bool groundAfterARemovedBox = GetParam();
+  GameObject* ground = nullptr;
+  if (!groundAfterARemovedBox) ground = scenes::MakeBox("ground", {0, -0.5f}, {10, 1});
+  GameObject* stray = groundAfterARemovedBox ? scenes::MakeBox("stray", {30, 0}, {1, 1}) : nullptr;
+  GameObject* line = scenes::MakeStroke(nullptr, {-0.5f, 1}, 1, 1.0f);
+  if (groundAfterARemovedBox) {
+    DestroyImmediate(stray);
+    ground = scenes::MakeBox("ground", {0, -0.5f}, {10, 1});
+  }
   auto* groundEvents = ground->AddComponent<EventCounter>();
   groundEvents->keepCopies = true;
-  GameObject* line = scenes::MakeStroke(nullptr, {-0.5f, 1}, 1, 1.0f);
   auto* lineEvents = line->AddComponent<EventCounter>();
   lineEvents->keepCopies = true;
   Collider2D* segment = line->transform()->GetChild(0)->gameObject()->GetComponent<Collider2D>();
@@ -179,6 +192,42 @@ TEST(Events, CollisionDataSeenFromEachSide) {
   ASSERT_EQ(theirs.contacts.size(), mine.contacts.size());
   EXPECT_NEAR(theirs.contacts[0].normal.y, -1, 1e-4);
   EXPECT_NEAR(theirs.relativeVelocity.y, -mine.relativeVelocity.y, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CollisionData, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "GroundInAFreedPlace" : "GroundFirst");
+});
+
+// A pair's contacts keep the order a plain list with swap-removal gives them
+// (the order of a collision's contact points), whichever entry goes.
+TEST(Events, PairContactsKeepTheirOrder) {
+  struct Op {
+    bool add;
+    int value;  // added, or the position taken out
+  };
+  const std::vector<std::vector<Op>> cases = {
+      {{true, 1}, {false, 0}, {true, 2}},
+      {{true, 1}, {true, 2}, {true, 3}, {false, 0}},
+      {{true, 1}, {true, 2}, {true, 3}, {false, 1}, {false, 1}, {true, 4}},
+      {{true, 1}, {true, 2}, {true, 3}, {true, 4}, {false, 3}, {false, 0}, {true, 5}, {false, 0}},
+  };
+  for (size_t n = 0; n < cases.size(); ++n) {
+    physics::PairContacts list;
+    std::vector<b2Contact*> model;
+    for (const Op& op : cases[n]) {
+      if (op.add) {
+        auto* k = reinterpret_cast<b2Contact*>(static_cast<uintptr_t>(op.value * 8));
+        list.push_back({k});
+        model.push_back(k);
+      } else {
+        list.SwapRemove(op.value);
+        model[op.value] = model.back();
+        model.pop_back();
+      }
+      ASSERT_EQ(list.size(), model.size()) << "case " << n;
+      for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(list[i].k, model[i]) << "case " << n << ", entry " << i;
+    }
+  }
 }
 
 TEST(Events, OnlyPairsWithADynamicBodyReport) {

@@ -110,27 +110,31 @@ class Collider2D : public Component {
   virtual bool ShapeFieldsChanged() const = 0;
   virtual void RememberShapeFields() = 0;
 
-  std::vector<b2Fixture*> fixtures_;
+  // What the world checks for every collider each step comes first, beside
+  // the public fields, so that the check reads few cache lines.
   Rigidbody2D* attachedBody_ = nullptr;
-  b2Body* staticBody_ = nullptr;  // own body when static
-  physics::World* world_ = nullptr;
-  int worldIndex_ = -1;  // in the body's collider list or the world's static list
-  unsigned serial_ = 0;
-  int hearSlot_ = -1;  // the world's note of which callbacks this collider's receivers implement
   bool attached_ = false;
   bool badShapeLogged_ = false;
+  bool badPoseLogged_ = false;
+  int hearSlot_ = -1;  // the world's note of which callbacks this collider's receivers implement
   // Last built state, to notice direct field writes and moves relative to the body.
   bool builtTrigger_ = false;
   Vector2 builtOffset_;
   float builtDensity_ = 1;
-  const PhysicsMaterial2D* builtMaterial_ = nullptr;
   int builtLayer_ = 0;
-  // Static colliders: the object's world pose. Colliders on a body's child
-  // objects: the local transform (direct children) or the chain up to the body.
+  const PhysicsMaterial2D* builtMaterial_ = nullptr;
+  // Colliders on a body's child objects: the local transform (direct children).
+  Vector3 builtLocalPos_, builtLocalEuler_, builtLocalScale_;
+
+  std::vector<b2Fixture*> fixtures_;
+  b2Body* staticBody_ = nullptr;  // own body when static
+  physics::World* world_ = nullptr;
+  int worldIndex_ = -1;  // in the body's collider list or the world's static list
+  unsigned serial_ = 0;
+  // Static colliders: the object's world pose. Colliders deeper below their
+  // body: the chain of local transforms up to the body.
   Affine2 builtPose_;
   float builtAngle_ = 0;
-  Vector3 builtLocalPos_, builtLocalEuler_, builtLocalScale_;
-  bool badPoseLogged_ = false;
 };
 
 /// A rectangle of `size` centred on `offset`.
