@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -24,13 +25,25 @@ void Surface::Resize(int w, int h) {
   stamp = 0;
 }
 
+namespace {
+// Sets n words to c four at a time: the compiler leaves a plain loop one
+// word a store, and clears and opaque spans are most of the frame's stores.
+inline void FillWords(uint32_t* p, ptrdiff_t n, uint32_t c) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four four = {c, c, c, c};
+  ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+  for (; i < n; ++i) p[i] = c;
+}
+}  // namespace
+
 void Surface::Clear(Color c) { ClearRows(c, 0, height); }
 
 void Surface::ClearRows(Color c, int y0, int y1) {
   y0 = std::max(y0, 0), y1 = std::min(y1, height);
   if (y0 >= y1 || pixels.empty()) return;
   float a = Mathf::Clamp01(c.a);
-  std::fill(pixels.begin() + static_cast<ptrdiff_t>(y0) * width, pixels.begin() + static_cast<ptrdiff_t>(y1) * width,
+  FillWords(pixels.data() + static_cast<ptrdiff_t>(y0) * width, static_cast<ptrdiff_t>(y1 - y0) * width,
             Pack(c.r * a, c.g * a, c.b * a, a));
 }
 
@@ -190,32 +203,63 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
   const bool once = sh.blendOnce;
   const bool opaqueFill = M == Mode::Solid && (solid >> 24) == 255 && !once;
 
+  // A row strictly between the top and the middle vertex crosses the two
+  // edges from the top one; a row between the middle and the bottom vertex
+  // the two to the bottom one. Other rows take every edge into account.
+  struct Side {
+    const Edge *lo = nullptr, *hi = nullptr;
+    bool ok = true;
+  } upper, lower;
+  auto pick = [](Side& sd, const Edge& ed) {
+    const Edge*& slot = ed.A > 0 ? sd.lo : sd.hi;
+    if (ed.A == 0 || slot) sd.ok = false;
+    slot = &ed;
+  };
+  for (const Edge& ed : e) {
+    if (ed.y0 == minY) pick(upper, ed);
+    if (ed.y1 == maxY) pick(lower, ed);
+  }
+  upper.ok = upper.ok && upper.lo && upper.hi;
+  lower.ok = lower.ok && lower.lo && lower.hi;
+  const float midY = std::max(std::min(p0->y, p1->y), std::min(std::max(p0->y, p1->y), p2->y));
+  auto cut = [](const Edge& ed, float y) { return Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f); };
+
   for (int py = ya; py < yb; ++py) {
     float y = static_cast<float>(py) + 0.5f;
     float lo = xLo, hi = xHi;
-    bool empty = false;
-    // Strictly inside the triangle's height a row crosses two edges; the
-    // third cannot narrow the span there.
-    const bool interior = y > minY && y < maxY;
-    for (const Edge& ed : e) {
-      if (interior && (y < ed.y0 || y > ed.y1)) continue;
-      if (ed.A > 0) {
-        lo = std::max(lo, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
-      } else if (ed.A < 0) {
-        hi = std::min(hi, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
-      } else {
-        float v = ed.B * y + ed.C;
-        if (!(v > 0 || (v == 0 && ed.B > 0))) empty = true;
+    const Side* side = sh.everyEdge || !(y > minY && y < maxY) ? nullptr
+                       : y < midY                              ? &upper
+                       : y > midY                              ? &lower
+                                                               : nullptr;
+    if (side && side->ok) {
+      lo = std::max(lo, cut(*side->lo, y));
+      hi = std::min(hi, cut(*side->hi, y));
+      if (!(lo < hi)) continue;
+    } else {
+      bool empty = false;
+      // Strictly inside the triangle's height a row crosses two edges; the
+      // third cannot narrow the span there.
+      const bool interior = y > minY && y < maxY;
+      for (const Edge& ed : e) {
+        if (interior && (y < ed.y0 || y > ed.y1)) continue;
+        if (ed.A > 0) {
+          lo = std::max(lo, cut(ed, y));
+        } else if (ed.A < 0) {
+          hi = std::min(hi, cut(ed, y));
+        } else {
+          float v = ed.B * y + ed.C;
+          if (!(v > 0 || (v == 0 && ed.B > 0))) empty = true;
+        }
       }
+      if (empty || !(lo < hi)) continue;
     }
-    if (empty || !(lo < hi)) continue;
     int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
     size_t rowBase = static_cast<size_t>(py) * s.width;
     uint32_t* row = s.pixels.data() + rowBase;
     uint32_t* st = once ? s.stamps.data() + rowBase : nullptr;
     if constexpr (M == Mode::Solid) {
       if (opaqueFill) {
-        std::fill(row + xs, row + xe, solid);
+        FillWords(row + xs, xe - xs, solid);
       } else {
         for (int x = xs; x < xe; ++x) {
           if (st) {

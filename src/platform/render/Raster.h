@@ -67,6 +67,9 @@ struct Shading {
   const GlassLook* glass = nullptr;
   bool blendOnce = false;
   IRect clip;
+  /// Every row tested against all three edges: the plain form of the filler,
+  /// which the quicker one must match pixel for pixel.
+  bool everyEdge = false;
 };
 
 /// Draws indexed triangles (indices checked against `vertexCount`).
