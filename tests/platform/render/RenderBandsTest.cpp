@@ -15,7 +15,7 @@ class BandsTest : public RenderScene {
  protected:
   void SetUp() override {
     RenderScene::SetUp();
-    Screen::SetSize(360, 780);  // many bands of rows, none of them whole triangles
+    Screen::SetSize(360, 780);   // many bands of rows, none of them whole triangles
     cam->orthographicSize = 22;  // world -10..10 across, -22..22 up
   }
 
