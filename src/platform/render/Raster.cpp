@@ -453,6 +453,7 @@ void DrawTriangles(Surface& s, const Vtx* v, int vertexCount, const int* indices
 
 struct DrawRecord::Command {
   Shading sh;
+  const uint32_t* blend = nullptr;  // a box of pixels to blend (sh.clip) instead of triangles
   uint32_t stamp;
   int firstVertex, vertexCount, firstIndex, indexCount;
   int y0, y1;                 // the rows it can reach
@@ -463,8 +464,14 @@ DrawRecord::DrawRecord() = default;
 DrawRecord::~DrawRecord() = default;
 
 void DrawRecord::Begin(Surface& s, Color c) {
-  s_ = &s;
+  Begin(s);
   clear_ = c;
+  clears_ = true;
+}
+
+void DrawRecord::Begin(Surface& s) {
+  s_ = &s;
+  clears_ = false;
   vertices_.clear();
   indices_.clear();
   commands_.clear();
@@ -508,6 +515,17 @@ void DrawRecord::Draw(const Vtx* v, int vertexCount, const int* indices, int ind
   commands_.push_back(c);
 }
 
+void DrawRecord::Blend(IRect box, const uint32_t* pixels) {
+  if (!s_ || !pixels || box.x0 < 0 || box.y0 < 0 || box.x1 > s_->width || box.y1 > s_->height || box.x0 >= box.x1 ||
+      box.y0 >= box.y1)
+    return;
+  Command c{};
+  c.sh.clip = box;
+  c.blend = pixels;
+  c.y0 = box.y0, c.y1 = box.y1;
+  commands_.push_back(c);
+}
+
 void DrawRecord::Fill(int threads) {
   if (!s_) return;
   Surface& s = *s_;
@@ -525,9 +543,20 @@ void DrawRecord::Fill(int threads) {
   }
   std::function<void(int)> band = [&](int b) {
     const int r0 = b * kRows, r1 = std::min(s.height, r0 + kRows);
-    s.ClearRows(clear_, r0, r1);
+    if (clears_) s.ClearRows(clear_, r0, r1);
     for (int i : bands_[static_cast<size_t>(b)]) {
       const Command& c = commands_[static_cast<size_t>(i)];
+      if (c.blend) {
+        const IRect& box = c.sh.clip;
+        const int bw = box.x1 - box.x0;
+        for (int y = std::max(box.y0, r0); y < std::min(box.y1, r1); ++y) {
+          const uint32_t* src = c.blend + static_cast<ptrdiff_t>(y - box.y0) * bw;
+          uint32_t* row = s.pixels.data() + static_cast<ptrdiff_t>(y) * s.width + box.x0;
+          for (int x = 0; x < bw; ++x)
+            if (src[x]) row[x] = Over(row[x], src[x]);
+        }
+        continue;
+      }
       Shading sh = c.sh;
       sh.clip.y0 = std::max(sh.clip.y0, r0), sh.clip.y1 = std::min(sh.clip.y1, r1);
       if (c.face >= 0) sh.face = &faces_[static_cast<size_t>(c.face)];

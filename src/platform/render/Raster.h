@@ -87,8 +87,13 @@ class DrawRecord {
   DrawRecord& operator=(const DrawRecord&) = delete;
   /// Starts a frame of `s` that begins with a clear to `c`.
   void Begin(Surface& s, Color c);
+  /// Starts drawing over what `s` holds.
+  void Begin(Surface& s);
   /// As DrawTriangles, kept for Fill; the vertices, indices and looks are copied.
   void Draw(const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh);
+  /// Blends premultiplied pixels, row by row, over the box (within the surface);
+  /// they must stay as they are until Fill.
+  void Blend(IRect box, const uint32_t* pixels);
   /// Fills the recorded frame into the surface on up to `threads` threads and forgets it.
   void Fill(int threads);
 
@@ -96,6 +101,7 @@ class DrawRecord {
   struct Command;
   Surface* s_ = nullptr;
   Color clear_;
+  bool clears_ = false;
   std::vector<Vtx> vertices_;
   std::vector<int> indices_;
   std::vector<Command> commands_;

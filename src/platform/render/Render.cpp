@@ -238,7 +238,9 @@ class ImageCache {
   }
 
   // Draws a command that can be cached; false leaves it to a fresh draw.
-  bool Draw(raster::Surface& s, std::vector<Vtx>& v, const int* idx, const DrawList::Command& c, IRect clip) {
+  // With `rec` the blend is kept for the record's fill (before EndFrame).
+  bool Draw(raster::Surface& s, std::vector<Vtx>& v, const int* idx, const DrawList::Command& c, IRect clip,
+            raster::DrawRecord* rec) {
     static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (!c.texture || c.material || v.size() != 4 || c.indexCount != 6 || !std::equal(idx, idx + 6, kQuad))
       return false;
@@ -260,7 +262,10 @@ class ImageCache {
       e = &entries_.back();
     }
     e->used = true;
-    Blend(s, *e);
+    if (rec)
+      rec->Blend(e->box, e->pixels.data());
+    else
+      Blend(s, *e);
     return true;
   }
 
@@ -452,7 +457,10 @@ struct RenderSystem::Impl {
   ImageCache images;
   raster::DrawRecord record;
 
-  void DrawOverlays(const DrawList& list) {
+  // More than one thread records the draws and fills them in bands.
+  void DrawOverlays(const DrawList& list, int threads) {
+    raster::DrawRecord* rec = threads > 1 ? &record : nullptr;
+    if (rec) rec->Begin(screen);
     images.BeginFrame(screen.width, screen.height);
     for (const auto& c : list.commands()) {
       v.resize(static_cast<size_t>(c.vertexCount));
@@ -463,9 +471,10 @@ struct RenderSystem::Impl {
       }
       const int* idx = list.indices().data() + c.firstIndex;
       IRect clip = ToRaster(c.clip, screen.height);
-      if (images.Draw(screen, v, idx, c, clip)) continue;
-      Shade(screen, v, idx, c.indexCount, c.material.get(), c.texture.get(), {0, 0, 1, 1}, false, clip);
+      if (images.Draw(screen, v, idx, c, clip, rec)) continue;
+      Shade(screen, v, idx, c.indexCount, c.material.get(), c.texture.get(), {0, 0, 1, 1}, false, clip, rec);
     }
+    if (rec) rec->Fill(threads);
     images.EndFrame();
   }
 };
@@ -494,7 +503,7 @@ void RenderSystem::RenderFrame() {
     auto overlays = d.overlays;  // a drawer may add or remove overlays
     DrawList list({0, 0, static_cast<float>(w), static_cast<float>(h)});
     for (auto& o : overlays) o.fn(list);
-    d.DrawOverlays(list);
+    d.DrawOverlays(list, Threads());
   } else {
     d.images.Clear();
   }

@@ -1,7 +1,7 @@
 // The world's picture filled in bands of rows on two threads is the picture
 // drawn straight, pixel for pixel: strokes like the painter's, translucent
 // strips that blend once across band edges, vertex colours, textures, the
-// drawn-in-code looks, and geometry half off the screen.
+// drawn-in-code looks, geometry half off the screen, and screen widgets.
 #include <random>
 
 #include "RenderFixture.h"
@@ -71,6 +71,16 @@ class BandsTest : public RenderScene {
     glass->SetFloat("_mask01", 1);
     glass->SetFloat("_mask02", 1);
     Quad("glass", 1, -19, 9, -8, glass, -3);
+    // Screen widgets over it all: plain and cached image quads, clipped, and text.
+    rs->AddOverlay([tex](DrawList& l) {
+      l.Quad({10, 600, 300, 120}, {0.2f, 0.2f, 0.9f, 0.4f});
+      l.Quad({30, 40, 5, 3}, Color::white(), tex);  // a texel a pixel
+      l.Quad({50, 200, 260, 333}, {1, 1, 1, 0.8f}, tex);
+      l.PushClip({0, 250, 360, 100});
+      l.Quad({-20, 100, 400, 400}, {1, 0.2f, 0.2f, 0.3f}, tex);
+      l.PopClip();
+      l.Text("Bands of rows", 40, {0, 0, 0, 1}, {10, 700, 340, 60}, TextAnchor::MiddleCenter, false);
+    });
     // Mostly beside the screen.
     Quad("edge", -30, -30, -9.5f, 30, Flat({0.3f, 0.3f, 0.3f, 0.7f}), -4);
   }
