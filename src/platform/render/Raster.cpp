@@ -530,9 +530,10 @@ void DrawRecord::Fill(int threads) {
   if (!s_) return;
   Surface& s = *s_;
   s_ = nullptr;
-  // Bands of rows small enough to share out evenly, large enough that few
-  // triangles cross into a second one.
-  constexpr int kRows = 96;
+  // Bands of rows small enough to share out evenly and to stay in a core's
+  // cache while their draws fill them, large enough that few triangles
+  // cross into a second one.
+  constexpr int kRows = 48;
   const int nb = (s.height + kRows - 1) / kRows;
   if (static_cast<int>(bands_.size()) < nb) bands_.resize(static_cast<size_t>(nb));
   for (auto& b : bands_) b.clear();
