@@ -38,13 +38,8 @@ bool TestScene() { return Controller() && Controller()->testscene; }
 
 const std::vector<Capter>& Chapters() { return DataMgr::GetAbCapter(); }
 
-UIMgr* Screens() {
-  GameController* c = Controller();
-  return c ? c->uimgr.get() : nullptr;
-}
-
 UIGameView* GameView() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   return ui ? ui->gameView.get() : nullptr;
 }
 
@@ -76,7 +71,7 @@ void GameLevelMgr::EnterNextLevel() {
     if (currentChapIndex == static_cast<int>(capters.size()) - 1) {
       // The last level of the game: back to the title screen.
       UnloadCurrentLevel();
-      if (UIMgr* ui = Screens()) {
+      if (UIMgr* ui = UIMgr::Current()) {
         if (ui->logo) ui->logo->Show(true);
       }
       if (UIGameView* view = GameView()) view->Show(false, "", ELEVELTYPE::COMMON_LEVEL);
@@ -104,7 +99,7 @@ void GameLevelMgr::EnterLevel(int chapindex, int levelindex, bool blogEnter) {
   UnloadCurrentLevel();
   currentChapIndex = chapindex;
   currentLevelIndex = levelindex;
-  if (UIMgr* ui = Screens(); ui && ui->startView) ui->startView->Show(false);
+  if (UIMgr* ui = UIMgr::Current(); ui && ui->startView) ui->startView->Show(false);
 
   // Only the latest request may complete: a level asked for while another was
   // still loading replaces it instead of appearing next to it.
@@ -205,7 +200,7 @@ void GameLevelMgr::Win() {
     TrySetRankInfo();
     DataMgr::OnAddRwardBoxStar(newStar - oldStar, false);
   }
-  if (UIMgr* ui = Screens(); ui && ui->startView) ui->startView->OnLevelWin();
+  if (UIMgr* ui = UIMgr::Current(); ui && ui->startView) ui->startView->OnLevelWin();
   ++winCount;
 }
 
@@ -233,7 +228,7 @@ bool GameLevelMgr::WaitForThumbnail() { return thumbnail_.valid() ? thumbnail_.g
 void GameLevelMgr::Update() {
   if (newPictures_.empty()) return;
   if (thumbnail_.valid() && thumbnail_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  if (UIMgr* ui = Screens(); ui && ui->startView)
+  if (UIMgr* ui = UIMgr::Current(); ui && ui->startView)
     for (auto [chap, lvl] : newPictures_) ui->startView->UpdateIcon(chap, lvl);
   newPictures_.clear();
 }

@@ -53,6 +53,10 @@ GameSound* GameSound::Instance() {
   return s;
 }
 
+void GameSound::PlayUi(STATE_UI state) {
+  if (GameSound* s = Instance()) s->EffectPlay(state);
+}
+
 void GameSound::Awake() {
   gInstance = this;
   _curPlayState = STATE_EVENT::COUNT;

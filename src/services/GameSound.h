@@ -47,6 +47,8 @@ class GameSound : public Component {
   /// The player of the running scene, or null. Callers that may run without
   /// it skip their sound; the first such miss of a run is logged.
   static GameSound* Instance();
+  /// Plays an interface sound on the running scene's player, if there is one.
+  static void PlayUi(STATE_UI state);
 
   void StartAudio();
   /// Mutes or unmutes every source but the boy's and stores "isMute".

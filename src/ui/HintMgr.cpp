@@ -183,7 +183,7 @@ void HintMgr::ShowNoCharge() {
 }
 
 void HintMgr::OnClickHint() {
-  if (GameSound* sound = GameSound::Instance()) sound->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
   GameLog::ClickHintBtn();
   GameController* c = Controller();
   // A video may have loaded since the faces were drawn.

@@ -32,10 +32,6 @@ RegisterComponent<UIAdjustView> reg("UIAdjustView", [](auto& f) {
   f.Field("text", &UIAdjustView::text);
 });
 
-void Ui(GameSound::STATE_UI state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
-
 // "0.5", "1.25", "0": at most two places, no trailing zeros.
 std::string Short(float v) {
   char buf[32];
@@ -53,7 +49,7 @@ void UIAdjustView::Awake() {
   if (btnReset)
     btnReset->onClick.AddListener([this] {
       if (touchAdjust) touchAdjust->ResetCircle();
-      Ui(GameSound::STATE_UI::BUTTON_ONCLICK);
+      GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
     });
   if (btnClean)
     btnClean->onClick.AddListener([this] {
@@ -83,9 +79,7 @@ void UIAdjustView::Show(bool flag, EBeforview beforview) {
       image->sprite = sprite;
   // The test area shows the world through the screen: level select, up under the title screen since the
   // start, would show in it.
-  GameController* c = GameController::Instance.get();
-  if (UIMgr* ui = c ? c->uimgr.get() : nullptr;
-      flag && ui && ui->startView && ui->startView->gameObject()->activeSelf())
+  if (UIMgr* ui = UIMgr::Current(); flag && ui && ui->startView && ui->startView->gameObject()->activeSelf())
     ui->startView->Show(false);
   // The title screen's banner would cover the test area and its buttons.
   if (flag && AdmobManager::Instance) AdmobManager::Instance->ShowBannerAd(false);
@@ -113,7 +107,7 @@ void UIAdjustView::OnReturn() {
     if (!shown && c && ui) c->EnterCurrentLevel(false);
     self->Show(false, self->_eBeforview);
   });
-  Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
 }
 
 void UIAdjustView::OnDisable() {

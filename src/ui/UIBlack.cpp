@@ -42,8 +42,7 @@ void UIBlack::OnComlpete() {
 void UIBlack::Hide() { gameObject()->SetActive(false); }
 
 void UIBlack::Run(std::function<void()> onBlack, std::function<void()> onComlpete) {
-  GameController* c = GameController::Instance.get();
-  UIMgr* ui = c ? c->uimgr.get() : nullptr;
+  UIMgr* ui = UIMgr::Current();
   if (ui && ui->black) {
     ui->black->Play(std::move(onBlack), std::move(onComlpete));
     return;

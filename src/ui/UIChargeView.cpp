@@ -39,10 +39,6 @@ RegisterComponent<UIChargeView> reg("UIChargeView", [](auto& f) {
   f.Field("AdCoinMoveTime", &UIChargeView::AdCoinMoveTime);
 });
 
-void Ui(GameSound::STATE_UI state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
-
 int HintPrice() { return GameConfigs::gameConfig().prompt.提示一次需要的金币; }
 
 void RefreshHintBtn(UIMgr* ui) {
@@ -96,7 +92,7 @@ void UIChargeView::UpdateMoney() {
 }
 
 void UIChargeView::OnClickAds() {
-  Ui(GameSound::STATE_UI::BUTTON_ONCLICK);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
   GameController* c = GameController::Instance.get();
   if (!c) return;
   Ref<UIChargeView> self(this);
@@ -187,7 +183,7 @@ void UIChargeView::OnReturn() {
         GameLog::SetStageData(Time::time(), StageNode::FinishLog::RETRY);
         if (c) c->EnterCurrentLevel(false);
         RefreshHintBtn(ui);
-        Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+        GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
         break;
       case EBeforView::shop:
         if (!ui || !ui->shopview) UIMgr::Absent("UIShopView");
@@ -199,7 +195,7 @@ void UIChargeView::OnReturn() {
     }
     self->Show(false, self->_beforView);
   });
-  Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
 }
 
 }  // namespace ib

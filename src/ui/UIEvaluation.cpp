@@ -14,9 +14,6 @@ RegisterComponent<UIEvaluation> reg("UIEvaluation", [](auto& f) {
   f.Field("cancelBtn", &UIEvaluation::cancelBtn);
 });
 
-void Ui(GameSound::STATE_UI state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
 }  // namespace
 
 void UIEvaluation::Awake() {
@@ -29,7 +26,7 @@ void UIEvaluation::OnShowEvaluation() { gameObject()->SetActive(true); }
 void UIEvaluation::OnHide() { gameObject()->SetActive(false); }
 
 void UIEvaluation::OnEvaluation() {
-  Ui(GameSound::STATE_UI::BUTTON_ONCLICK);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
   // Answered for good: no level offers the prompt again.
   DataMgr::SetEvaluationInfo();
   HostActivity::Current().DoEvaluation();
@@ -38,7 +35,7 @@ void UIEvaluation::OnEvaluation() {
 
 void UIEvaluation::OnCancel() {
   OnHide();
-  Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
 }
 
 }  // namespace ib

@@ -37,10 +37,7 @@ namespace ib {
 
 namespace {
 
-// Interface sounds and music, skipped without the sound player.
-void Ui(GameSound::STATE_UI state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
+// Music, skipped without the sound player.
 void Music(GameSound::STATE_BGM state) {
   if (GameSound* s = GameSound::Instance()) s->BGMChange(state);
 }
@@ -108,11 +105,6 @@ constexpr Color kInkPink{239 / 255.0f, 167 / 255.0f, 171 / 255.0f, 1};
 constexpr Color kGreyStar{0.67f, 0.67f, 0.67f, 1};
 
 GameController* Controller() { return GameController::Instance.get(); }
-
-UIMgr* Screens() {
-  GameController* c = Controller();
-  return c ? c->uimgr.get() : nullptr;
-}
 
 void SetShown(GameObject* go, bool on) {
   if (go) go->SetActive(on);
@@ -186,7 +178,7 @@ void UIGameView::OnEnable() {
   // Only over a level: enabled at start-up, before any level, the view would put the title screen's
   // remembered level back to the first one.
   GameController* c = Controller();
-  if (UIMgr* ui = Screens(); c && c->level() && ui && ui->logo)
+  if (UIMgr* ui = UIMgr::Current(); c && c->level() && ui && ui->logo)
     ui->logo->UpdateStartBtnText(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex());
 }
 
@@ -248,7 +240,7 @@ void UIGameView::ShowBox() {
 
 void UIGameView::OnClickSet() {
   isSetOn = !isSetOn;
-  Ui(isSetOn ? kConfirm : kCancel);
+  GameSound::PlayUi(isSetOn ? kConfirm : kCancel);
   SetShown(SetOn, isSetOn);
   SetShown(SetOff, !isSetOn);
   SetShown(btnShake, isSetOn);
@@ -260,7 +252,7 @@ void UIGameView::OnClickShake(bool on) {
   PhoneVibrate::SetIfOpenShake(on);
   PlayerPrefs::SetInt(isShake, on ? 1 : 0);
   if (shakeImage) shakeImage->SetEnabled(!on);
-  Ui(on ? kConfirm : kCancel);
+  GameSound::PlayUi(on ? kConfirm : kCancel);
 }
 
 void UIGameView::OnClickMute(bool isMute) {
@@ -270,17 +262,17 @@ void UIGameView::OnClickMute(bool isMute) {
   else
     PlayerPrefs::SetInt(ismute, isMute ? 1 : 0);
   if (muteImage) muteImage->SetEnabled(!isMute);
-  if (!isMute) Ui(kConfirm);
+  if (!isMute) GameSound::PlayUi(kConfirm);
 }
 
 void UIGameView::OnClickFeel() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->adjustView) {
     UIMgr::Absent("UIAdjustView");
     return;
   }
   GameLog::SetStageData(Time::time(), StageNode::FinishLog::FEELADJUST);
-  Ui(kClick);
+  GameSound::PlayUi(kClick);
   Time::SetTimeScale(1);
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->ShowAdjust(0);
@@ -299,7 +291,7 @@ void UIGameView::OnClickRetry() {
     if (GameController* c = Controller()) c->EnterCurrentLevel(true);
   });
   Music(GameSound::STATE_BGM::GAME);
-  Ui(kOther);
+  GameSound::PlayUi(kOther);
 }
 
 void UIGameView::OnClickHome() {
@@ -325,7 +317,7 @@ void UIGameView::OnClickHome() {
   });
   GameLog::SetStageData(Time::time(), StageNode::FinishLog::BACKHOME);
   if (hintMgr) hintMgr->ResetWarnParam();
-  Ui(kCancel);
+  GameSound::PlayUi(kCancel);
 }
 
 // ---- Win panel -------------------------------------------------------------
@@ -384,7 +376,7 @@ void UIGameView::ShowBeforeWin() {
 void UIGameView::OnClickCollect() {
   GameController* c = Controller();
   if (!c) return;
-  Ui(kClick);
+  GameSound::PlayUi(kClick);
   Ref<UIGameView> self(this);
   c->PlayAds(
       static_cast<int>(AdNode::ADWELFARE::STAR),
@@ -400,7 +392,7 @@ void UIGameView::OnClickCollect() {
 }
 
 void UIGameView::OnClickSkip() {
-  Ui(kCancel);
+  GameSound::PlayUi(kCancel);
   SetShown(winviewAD, false);
   ShowRealWin();
 }
@@ -422,7 +414,7 @@ void UIGameView::ShowRealWin() {
     UIBlack::Run([self] {
       if (self) SetShown(self->nickNamePanel.get(), true);
     });
-    Ui(kCancel);
+    GameSound::PlayUi(kCancel);
     if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(false);
   }
   if (CheckUnlockChallengeLevel() && !PlayerPrefs::HasKey(isLockChallgeLevelKey)) {
@@ -633,12 +625,12 @@ void UIGameView::OnClickAd() {
       },
       c->GetCurLevelNo());
   Utility::SetBtnInteractable(btnAds, false);
-  Ui(kClick);
+  GameSound::PlayUi(kClick);
 }
 
 void UIGameView::OnClickBack() {
   Time::SetTimeScale(1);
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->startView) {
     UIMgr::Absent("UIStartView");
     return;
@@ -646,7 +638,7 @@ void UIGameView::OnClickBack() {
   UIBlack::Run([] {
     if (GameController* c = Controller()) c->ShowStart();
   });
-  Ui(kCancel);
+  GameSound::PlayUi(kCancel);
   Music(GameSound::STATE_BGM::MAIN);
 }
 
@@ -676,12 +668,12 @@ void UIGameView::OnClickNext() {
     }
     c->EnterNextLevel();
   });
-  Ui(kConfirm);
+  GameSound::PlayUi(kConfirm);
   Music(GameSound::STATE_BGM::GAME);
 }
 
 void UIGameView::OnNickNameBtn() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->nameSettingView) {
     UIMgr::Absent("UINameSetting");
     return;
@@ -691,7 +683,7 @@ void UIGameView::OnNickNameBtn() {
     if (GameController* c = Controller()) c->ShowNickName();
   });
   Show(false, "", _eleveltype);
-  Ui(kCancel);
+  GameSound::PlayUi(kCancel);
 }
 
 bool UIGameView::CheckNeedShowUserInfoBtn() {
@@ -743,8 +735,8 @@ bool UIGameView::CheckNeedShowUserInfoBtn() {
 
 void UIGameView::OnChangeNickNameOkBtn() {
   if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->OnShowOrHideBgEffect(true);
-  Ui(kClick);
-  UIMgr* ui = Screens();
+  GameSound::PlayUi(kClick);
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->nameSettingView) {
     UIMgr::Absent("UINameSetting");
     return;
@@ -756,8 +748,8 @@ void UIGameView::OnChangeNickNameOkBtn() {
 void UIGameView::ShowErrorText() { UINameSetting::FlashErrorText(errorText); }
 
 void UIGameView::OnRandomName() {
-  Ui(kClick);
-  UIMgr* ui = Screens();
+  GameSound::PlayUi(kClick);
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->nameSettingView) {
     UIMgr::Absent("UINameSetting");
     return;
@@ -766,7 +758,7 @@ void UIGameView::OnRandomName() {
 }
 
 void UIGameView::OnGoChallenge() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->ChallengeView) {
     UIMgr::Absent("UIChallengeView");
     return;

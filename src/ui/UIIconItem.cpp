@@ -23,7 +23,7 @@ void UIIconItem::Awake() {
   if (toggle) toggle->onValueChanged.AddListener([this](bool on) { OnValueChange(on); });
   if (buy)
     buy->onClick.AddListener([this] {
-      if (GameSound* s = GameSound::Instance()) s->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
+      GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
       if (toggle) toggle->SetIsOn(true);
       OnValueChange(true);
     });

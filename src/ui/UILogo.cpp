@@ -48,15 +48,6 @@ RegisterComponent<UILogo> reg("UILogo", [](auto& f) {
 
 using UiSound = GameSound::STATE_UI;
 
-void Ui(UiSound state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
-
-UIMgr* Screens() {
-  GameController* c = GameController::Instance.get();
-  return c ? c->uimgr.get() : nullptr;
-}
-
 int LastChapter() { return static_cast<int>(DataMgr::GetAbCapter().size()) - 1; }
 int LastLevel(int chap) {
   const auto& capters = DataMgr::GetAbCapter();
@@ -93,14 +84,14 @@ void UILogo::Awake() {
     if (!e.button) return;
     UIPress::AddTo(e.button->gameObject());
     e.button->onClick.AddListener([this, e] {
-      UIMgr* ui = Screens();
+      UIMgr* ui = UIMgr::Current();
       // A screen this scene lacks: stay here rather than go to nothing.
       if (!ui || !e.present(*ui)) return UIMgr::Absent(e.name);
-      Ui(e.sound);
+      GameSound::PlayUi(e.sound);
       Show(false);
       auto open = e.open;
       UIBlack::Run([open] {
-        if (UIMgr* screens = Screens()) open(*screens);
+        if (UIMgr* screens = UIMgr::Current()) open(*screens);
       });
     });
   };
@@ -207,12 +198,12 @@ void UILogo::ShowScene(bool isShow) {
 }
 
 void UILogo::OnStart() {
-  Ui(UiSound::BUTTON_CONFIRM);
+  GameSound::PlayUi(UiSound::BUTTON_CONFIRM);
   ShowScene(false);
   Ref<UILogo> self(this);
   UIBlack::Run([self] {
     if (self) self->Show(false);
-    UIMgr* ui = Screens();
+    UIMgr* ui = UIMgr::Current();
     UIStartView* start = ui ? ui->startView.get() : nullptr;
     if (start)
       start->Show(true);

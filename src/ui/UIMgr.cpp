@@ -4,6 +4,7 @@
 #include <string>
 
 #include "challenge/LevelType.h"
+#include "flow/GameController.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "ui/UIAdjustView.h"
@@ -40,6 +41,11 @@ void UIMgr::Absent(const char* screen) {
   static std::set<std::string> told;
   if (!told.insert(screen).second) return;
   Log::Info("UIMgr: no ", screen, " in this scene; skipped");
+}
+
+UIMgr* UIMgr::Current() {
+  GameController* c = GameController::Instance.get();
+  return c ? c->uimgr.get() : nullptr;
 }
 
 void UIMgr::OnStart() {

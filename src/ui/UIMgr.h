@@ -67,6 +67,8 @@ class UIMgr : public Component {
 
   /// Logs, once per run and name, that a screen the game asked for is not in the scene.
   static void Absent(const char* screen);
+  /// The running controller's screen holder, or null before it is set up.
+  static UIMgr* Current();
 
  private:
   bool _adLayout = false;

@@ -40,9 +40,7 @@ RegisterComponent<UINameSetting> reg("UINameSetting", [](auto& f) {
   f.Field("nameLibrary", &UINameSetting::nameLibrary);
 });
 
-void Click() {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
-}
+void Click() { GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK); }
 
 int CodePoints(const std::string& s) {
   int n = 0;
@@ -220,8 +218,7 @@ void UINameSetting::Leave() {
   if (editPanel) editPanel->SetActive(false);
   gameObject()->SetActive(false);
   // Back to settings, from wherever the screen was opened (the in-level prompt included).
-  GameController* c = GameController::Instance.get();
-  UIMgr* ui = c ? c->uimgr.get() : nullptr;
+  UIMgr* ui = UIMgr::Current();
   if (ui && ui->settingView) {
     ui->settingView->Show();
   } else if (ui && ui->logo) {

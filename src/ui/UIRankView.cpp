@@ -35,9 +35,7 @@ RegisterComponent<UIRankView> reg("UIRankView", [](auto& f) {
   f.Field("scoreSelf", &UIRankView::scoreSelf);
 });
 
-void Click() {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(GameSound::STATE_UI::BUTTON_ONCLICK);
-}
+void Click() { GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK); }
 void SetShown(const Ref<GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
@@ -56,8 +54,7 @@ void UIRankView::Awake() {
       Ref<UIRankView> self(this);
       UIBlack::Run([self] {
         if (self) self->Show(false);
-        GameController* c = GameController::Instance.get();
-        UIMgr* ui = c ? c->uimgr.get() : nullptr;
+        UIMgr* ui = UIMgr::Current();
         if (ui && ui->logo)
           ui->logo->Show(true);
         else

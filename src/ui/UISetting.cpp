@@ -39,15 +39,6 @@ RegisterComponent<UISetting> reg("UISetting", [](auto& f) {
 
 using UiSound = GameSound::STATE_UI;
 
-void Ui(UiSound state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
-
-UIMgr* Screens() {
-  GameController* c = GameController::Instance.get();
-  return c ? c->uimgr.get() : nullptr;
-}
-
 template <class T>
 void SetShown(const Ref<T>& widget, bool on) {
   if (widget) widget->gameObject()->SetActive(on);
@@ -95,7 +86,7 @@ void UISetting::OnSetSound() {
     s->ChangeMute(mute);
   else
     PlayerPrefs::SetInt(PrefKeys::isMute, mute ? 1 : 0);
-  if (!mute) Ui(UiSound::BUTTON_CONFIRM);
+  if (!mute) GameSound::PlayUi(UiSound::BUTTON_CONFIRM);
   OnUpdateUI();
 }
 
@@ -103,12 +94,12 @@ void UISetting::OnSetShock() {
   const bool on = PlayerPrefs::GetInt(PrefKeys::isShake, 1) != 1;
   PhoneVibrate::SetIfOpenShake(on);
   PlayerPrefs::SetInt(PrefKeys::isShake, on ? 1 : 0);
-  Ui(on ? UiSound::BUTTON_CONFIRM : UiSound::BUTTON_CANCEL);
+  GameSound::PlayUi(on ? UiSound::BUTTON_CONFIRM : UiSound::BUTTON_CANCEL);
   OnUpdateUI();
 }
 
 void UISetting::OnSetAdjustment() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   // A screen this scene lacks: stay here rather than go to nothing.
   if (!ui || !ui->adjustView) return UIMgr::Absent("UIAdjustView");
   Time::SetTimeScale(1);
@@ -116,26 +107,26 @@ void UISetting::OnSetAdjustment() {
     if (GameController* c = GameController::Instance.get())
       c->ShowAdjust(static_cast<int>(UIAdjustView::EBeforview::Setting));
   });
-  Ui(UiSound::BUTTON_ONCLICK);
+  GameSound::PlayUi(UiSound::BUTTON_ONCLICK);
   OnHide();
 }
 
 void UISetting::OnSetEvaluation() {
-  Ui(UiSound::BUTTON_ONCLICK);
+  GameSound::PlayUi(UiSound::BUTTON_ONCLICK);
   HostActivity::Current().DoEvaluation();
 }
 
 void UISetting::OnSetName() {
-  UIMgr* ui = Screens();
+  UIMgr* ui = UIMgr::Current();
   if (!ui || !ui->nameSettingView) return UIMgr::Absent("UINameSetting");
   ui->nameSettingView->Show(true);
-  Ui(UiSound::BUTTON_ONCLICK);
+  GameSound::PlayUi(UiSound::BUTTON_ONCLICK);
   OnHide();
 }
 
 void UISetting::OnReturn() {
   UIBlack::Run([self = Ref<UISetting>(this)] {
-    UIMgr* ui = Screens();
+    UIMgr* ui = UIMgr::Current();
     if (ui && ui->logo) {
       if (!ui->logo->gameObject()->activeSelf()) ui->logo->Show(true);
     } else {
@@ -145,7 +136,7 @@ void UISetting::OnReturn() {
     }
     if (self) self->OnHide();
   });
-  Ui(UiSound::BUTTON_CANCEL);
+  GameSound::PlayUi(UiSound::BUTTON_CANCEL);
 }
 
 }  // namespace ib

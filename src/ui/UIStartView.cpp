@@ -47,10 +47,6 @@ RegisterComponent<UIStartView> viewReg("UIStartView", [](auto& f) {
   f.Field("btnReturn", &UIStartView::btnReturn);
 });
 
-void Ui(GameSound::STATE_UI state) {
-  if (GameSound* s = GameSound::Instance()) s->EffectPlay(state);
-}
-
 void SetShown(const Ref<GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
@@ -62,11 +58,6 @@ void SetShown(const Ref<C>& c, bool on) {
 std::string TileKey(int chap, int level) { return std::to_string(chap) + "_" + std::to_string(level); }
 
 int LastChapter() { return static_cast<int>(DataMgr::GetAbCapter().size()) - 1; }
-
-UIMgr* Screens() {
-  GameController* c = GameController::Instance.get();
-  return c ? c->uimgr.get() : nullptr;
-}
 
 }  // namespace
 
@@ -112,10 +103,10 @@ void StartItem::UpdateInfo(bool picture) {
 
 void StartItem::OnBtnSelectClick() {
   if (lockobj && lockobj->activeSelf()) {
-    Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+    GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
     return;
   }
-  Ui(GameSound::STATE_UI::BUTTON_CONFIRM);
+  GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CONFIRM);
   const int chapIndex = _chapIndex, levelIndex = _levelIndex;
   UIBlack::Run([chapIndex, levelIndex] {
     GameController* c = GameController::Instance.get();
@@ -134,22 +125,22 @@ void UIStartView::Awake() {
   if (btnPrev)
     btnPrev->onClick.AddListener([this] {
       SetCurrentChalLevel(_currentChapIndex - 1);
-      Ui(GameSound::STATE_UI::BUTTON_ONCLICK);
+      GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
     });
   if (btnNext)
     btnNext->onClick.AddListener([this] {
       SetCurrentChalLevel(_currentChapIndex + 1);
-      Ui(GameSound::STATE_UI::BUTTON_ONCLICK);
+      GameSound::PlayUi(GameSound::STATE_UI::BUTTON_ONCLICK);
     });
   if (btnReturn)
     btnReturn->onClick.AddListener([this] {
-      UIMgr* ui = Screens();
+      UIMgr* ui = UIMgr::Current();
       if (ui && ui->logo)
         ui->logo->Show(true);
       else
         UIMgr::Absent("UILogo");
       Show(false);
-      Ui(GameSound::STATE_UI::BUTTON_CANCEL);
+      GameSound::PlayUi(GameSound::STATE_UI::BUTTON_CANCEL);
     });
   for (const Ref<Button>& b : {btnPrev, btnNext, btnReturn})
     if (b) UIPress::AddTo(b->gameObject());
@@ -173,7 +164,7 @@ Coroutine UIStartView::InitUI() {
   itemlist.clear();
   for (int i = 0; i <= LastChapter(); ++i) CreateCapter(i);
   SetCurrentChalLevel(0);
-  if (UIMgr* ui = Screens()) ui->SetStartInitFinish();
+  if (UIMgr* ui = UIMgr::Current()) ui->SetStartInitFinish();
   co_await NextFrame();
 }
 

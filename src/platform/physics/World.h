@@ -90,6 +90,15 @@ inline bool SlowPair(const b2Contact* k, float reachA, float reachB, float dt) {
          kSlowTravel;
 }
 
+/// A dynamic body this far past the farthest static or kinematic shape
+/// along gravity, and still going that way, has fallen out of the level:
+/// nothing of the level can reach it again, and it is a whole screen height
+/// (20 units) below anything a level shows. Two such bodies no longer
+/// collide: falling side by side at speed, their shapes' broad-phase boxes
+/// (stretched by the motion of a step) overlap piece by piece, and each step
+/// Box2D would walk thousands of idle pairs.
+constexpr float kFallenDepth = 20;
+
 /// One convex piece of a collider's shape, in body space.
 struct Piece {
   enum Kind : uint8_t { Polygon, Circle, Edge } kind = Polygon;
@@ -293,6 +302,10 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void ResolveMassData(Rigidbody2D* rb);
   /// Continuous detection for this step: bullets only while fast.
   void PrepareContinuous(float dt);
+  /// Marks the bodies that have fallen out of the level (see kFallenDepth).
+  void MarkFallen();
+  /// Both fixtures' bodies have fallen out of the level.
+  static bool BothFallen(b2Fixture* a, b2Fixture* b);
   void ApplyForces();
   void RestoreFreezes();
   void StopPushers(Rigidbody2D* rb, int frozenAxes);

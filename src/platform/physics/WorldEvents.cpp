@@ -119,6 +119,7 @@ void World::EndContact(b2Contact* contact) {
 }
 
 bool World::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
+  if (BothFallen(fa, fb)) return false;
   Collider2D* ca = ColliderOf(fa);
   Collider2D* cb = ColliderOf(fb);
   if (!ca || !cb) return true;

@@ -74,6 +74,51 @@ void World::PrepareContinuous(float dt) {
   }
 }
 
+void World::MarkFallen() {
+  const b2Vec2 g = world_.GetGravity();
+  const float gl = g.Length();
+  const b2Vec2 down = gl > 0 ? (1 / gl) * g : b2Vec2_zero;
+  // How far along gravity the static and kinematic shapes reach. Without
+  // any, or without gravity, there is no level to fall out of.
+  bool level = false;
+  float floor = 0;
+  auto reach = [&](const b2Body* b) {
+    for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+      for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, b->GetTransform(), i);
+        float far = std::max(down.x * box.lowerBound.x, down.x * box.upperBound.x) +
+                    std::max(down.y * box.lowerBound.y, down.y * box.upperBound.y);
+        floor = level ? std::max(floor, far) : far;
+        level = true;
+      }
+  };
+  if (gl > 0) {
+    for (const Collider2D* c : statics_) reach(c->staticBody_);
+    for (const Rigidbody2D* rb : bodies_)
+      if (rb->body_->GetType() != b2_dynamicBody) reach(rb->body_);
+  }
+  for (Rigidbody2D* rb : bodies_) {
+    const b2Body* b = rb->body_;
+    bool fallen = level && b->GetType() == b2_dynamicBody && b->GetFixtureList() && b->GetGravityScale() > 0 &&
+                  b2Dot(b->GetLinearVelocity(), down) >= 0 &&
+                  b2Dot(b->GetWorldCenter(), down) - rb->reach_ > floor + kFallenDepth;
+    if (fallen == rb->fallen_) continue;
+    rb->fallen_ = fallen;
+    // Box2D asks the filter again about the body's pairs: fallen pairs end,
+    // pairs of a body back in reach are found anew.
+    for (b2Fixture* f = rb->body_->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+  }
+}
+
+bool World::BothFallen(b2Fixture* a, b2Fixture* b) {
+  auto fallen = [](b2Fixture* f) {
+    auto* rb = reinterpret_cast<const Rigidbody2D*>(f->GetBody()->GetUserData().pointer);
+    return rb && rb->fallen_;
+  };
+  return fallen(a) && fallen(b);
+}
+
 // Box2D runs its time-of-impact pass over every pair with a static or
 // kinematic body or a bullet, touching or not, and again after every impact
 // it finds: in a pile resting against the level that is most of a step. A
@@ -118,6 +163,7 @@ void World::Step(float dt) {
     PrepareMoves(dt);
     ApplyForces();
     PrepareContinuous(dt);
+    MarkFallen();
   }
   stepDt_ = dt;
   inStep_ = true;

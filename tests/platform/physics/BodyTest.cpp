@@ -360,6 +360,46 @@ INSTANTIATE_TEST_SUITE_P(Body, NoPassingThrough,
                                            ThroughCase{"into the beam it lies on", false, 0}),
                          [](const auto& i) { return std::to_string(i.index); });
 
+// Two strokes, one above the other and closing in, meet unless both have
+// fallen far below the level and are still falling: those pass through each
+// other (nobody can see them, and nothing of the level can reach them).
+struct FallenCase {
+  const char* name;
+  bool level;   // a ground box at the origin
+  float depth;  // how far below the origin the pair is
+  float upperVy, lowerVy;
+  bool meet;
+};
+
+class FallenPair : public ::testing::TestWithParam<FallenCase> {};
+
+TEST_P(FallenPair, MeetsUnlessBothFellOutOfTheLevel) {
+  const FallenCase c = GetParam();
+  Engine engine;
+  if (c.level) scenes::MakeBox("ground", {0, 0}, {20, 1});
+  GameObject* lower = scenes::MakeStroke(nullptr, {-0.5f, -c.depth}, 10, 0.1f);
+  GameObject* upper = scenes::MakeStroke(nullptr, {-0.5f, -c.depth + 0.5f}, 10, 0.1f);
+  auto* events = upper->AddComponent<scenes::EventCounter>();
+  upper->GetComponent<Rigidbody2D>()->SetVelocity({0, c.upperVy});
+  lower->GetComponent<Rigidbody2D>()->SetVelocity({0, c.lowerVy});
+  Step(engine, 20);
+  float above = upper->transform()->position().y - lower->transform()->position().y;
+  if (c.meet) {
+    EXPECT_GT(above, 0.05f) << c.name;
+    EXPECT_GT(events->collision.enter, 0) << c.name;
+  } else {
+    EXPECT_LT(above, -0.05f) << c.name;
+    EXPECT_EQ(events->collision.enter, 0) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Body, FallenPair,
+                         ::testing::Values(FallenCase{"far below the level, falling", true, 200, -8, -5, false},
+                                           FallenCase{"below the level, within its reach", true, 10, -8, -5, true},
+                                           FallenCase{"far below the level, going up", true, 200, 7, 10, true},
+                                           FallenCase{"no level to fall out of", false, 200, -8, -5, true}),
+                         [](const auto& i) { return std::to_string(i.index); });
+
 // The same scene stepped twice ends in the same state, bit for bit.
 TEST(Body, SameSceneGivesTheSameStateHash) {
   auto run = [] {

@@ -177,6 +177,7 @@ class Rigidbody2D : public Component {
   CollisionDetectionMode2D appliedDetection_ = CollisionDetectionMode2D::Discrete;
   RigidbodySleepMode2D appliedSleepMode_ = RigidbodySleepMode2D::StartAwake;
   float reach_ = 0;        // farthest point of the body's shapes from its centre of mass
+  bool fallen_ = false;    // out of the level, below everything (kFallenDepth)
   unsigned hearMask_ = 0;  // callbacks the body's object implements, as of hearVersion_
   unsigned hearVersion_ = 0;
   bool hearKnown_ = false;
