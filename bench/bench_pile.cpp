@@ -15,7 +15,9 @@
 //
 // IB_PILE_MAX=N stops at N colliders; IB_PILE_PNG=PREFIX saves the last frame
 // as PREFIX-WxH.png; IB_PILE_CPU=1 times the thread's processor time instead
-// of the clock's (a busy shared machine then adds less noise). The runs are
+// of the clock's (a busy shared machine then adds less noise; the rows the
+// raster's helper thread fills are not in it, so its render column is the
+// main thread's share only). The runs are
 // deterministic: the same build draws the same pile.
 #include <benchmark/benchmark.h>
 
