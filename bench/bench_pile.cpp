@@ -15,7 +15,9 @@
 //
 // IB_PILE_MAX=N stops at N colliders; IB_PILE_PNG=PREFIX saves the last frame
 // as PREFIX-WxH.png; IB_PILE_CPU=1 times the thread's processor time instead
-// of the clock's (a busy shared machine then adds less noise). The runs are
+// of the clock's (a busy shared machine then adds less noise; the rows the
+// raster's helper thread fills are not in it, so its render column is the
+// main thread's share only). The runs are
 // deterministic: the same build draws the same pile.
 #include <benchmark/benchmark.h>
 
@@ -223,6 +225,7 @@ class Pile {
   }
 
   void Save(const char* path) const { SavePng(render_->frame(), path, false); }
+  RenderSystem* render() const { return render_; }
 
  private:
   Engine& engine_;
@@ -281,6 +284,46 @@ void BM_StrokePile(benchmark::State& state) {
     std::filesystem::remove_all(data, ec);
   }
 }
+// The drawing alone of one frame of the pile, again and again: steadier
+// than the pile's own bands for comparing ways of drawing. Args: screen
+// width, height, colliders, raster threads.
+void BM_PileFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int maxColliders = std::min(static_cast<int>(state.range(2)), EnvInt("IB_PILE_MAX", 1 << 30));
+  Log::SetStderrLevel(LogLevel::Error);
+  std::string data = (std::filesystem::temp_directory_path() / "ib-pile-XXXXXX").string();
+  if (!mkdtemp(data.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  {
+    Engine engine;
+    GameApp app(engine);
+    GameOptions options;
+    options.headless = true;
+    options.dataDir = data;
+    options.assetsDir = IB_SOURCE_DIR "/assets";
+    if (!app.Boot(options)) {
+      state.SkipWithError("the game did not boot");
+    } else {
+      Screen::SetSize(w, h);
+      engine.RunFrames(2);
+      if (GameController* gc = GameController::Instance.get()) gc->EnterLevel(0, 0, false);
+      Pile pile(engine, 20261225u);
+      if (!pile.Run(maxColliders)) state.SkipWithError("the level ended under the pile");
+      pile.render()->rasterThreads = static_cast<int>(state.range(3));
+      for (auto _ : state) pile.render()->RenderFrame();
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_PileFrame)
+    ->Args({1080, 2340, 3000, 1})
+    ->Args({1080, 2340, 3000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+
 BENCHMARK(BM_StrokePile)
     ->Args({1080, 2340, 6000})
     ->Args({640, 1136, 3000})

@@ -1,7 +1,15 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "Looks.h"
 
@@ -17,9 +25,26 @@ void Surface::Resize(int w, int h) {
   stamp = 0;
 }
 
-void Surface::Clear(Color c) {
+namespace {
+// Sets n words to c four at a time: the compiler leaves a plain loop one
+// word a store, and clears and opaque spans are most of the frame's stores.
+inline void FillWords(uint32_t* p, ptrdiff_t n, uint32_t c) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four four = {c, c, c, c};
+  ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+  for (; i < n; ++i) p[i] = c;
+}
+}  // namespace
+
+void Surface::Clear(Color c) { ClearRows(c, 0, height); }
+
+void Surface::ClearRows(Color c, int y0, int y1) {
+  y0 = std::max(y0, 0), y1 = std::min(y1, height);
+  if (y0 >= y1 || pixels.empty()) return;
   float a = Mathf::Clamp01(c.a);
-  std::fill(pixels.begin(), pixels.end(), Pack(c.r * a, c.g * a, c.b * a, a));
+  FillWords(pixels.data() + static_cast<ptrdiff_t>(y0) * width, static_cast<ptrdiff_t>(y1 - y0) * width,
+            Pack(c.r * a, c.g * a, c.b * a, a));
 }
 
 uint32_t Surface::NextStamp() {
@@ -109,6 +134,13 @@ struct Plane {
 
 template <Mode M>
 void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Shading& sh, uint32_t stamp) {
+  const IRect& clip = sh.clip;
+  float minY = std::min({p0->y, p1->y, p2->y}), maxY = std::max({p0->y, p1->y, p2->y});
+  // Rows whose centres lie within the triangle's height; none within the
+  // clip (a band of rows drawn apart) ends the triangle before its setup.
+  int ya = static_cast<int>(std::max(static_cast<float>(clip.y0), Ceil(minY - 0.5f)));
+  int yb = static_cast<int>(std::min(static_cast<float>(clip.y1), Floor(maxY - 0.5f) + 1));
+  if (ya >= yb) return;
   float area = (p1->x - p0->x) * (p2->y - p0->y) - (p1->y - p0->y) * (p2->x - p0->x);
   if (!(std::fabs(area) > 1e-9f) || !std::isfinite(area)) return;
   if (area < 0) std::swap(p1, p2);
@@ -116,13 +148,8 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
   float areaE = e[2].A * p2->x + e[2].B * p2->y + e[2].C;  // the same area, from the edge equations
   if (!(areaE > 0)) return;
   float inv = 1.0f / areaE;
-
-  const IRect& clip = sh.clip;
-  float minY = std::min({p0->y, p1->y, p2->y}), maxY = std::max({p0->y, p1->y, p2->y});
   float minX = std::min({p0->x, p1->x, p2->x}), maxX = std::max({p0->x, p1->x, p2->x});
-  // Rows whose centres lie within the triangle's height.
-  int ya = static_cast<int>(std::max(static_cast<float>(clip.y0), Ceil(minY - 0.5f)));
-  int yb = static_cast<int>(std::min(static_cast<float>(clip.y1), Floor(maxY - 0.5f) + 1));
+
   float xLo = std::max(static_cast<float>(clip.x0), Floor(minX));
   float xHi = std::min(static_cast<float>(clip.x1), Ceil(maxX));
   if (ya >= yb || xLo >= xHi) return;
@@ -176,32 +203,63 @@ void Triangle(Surface& s, const Vtx* p0, const Vtx* p1, const Vtx* p2, const Sha
   const bool once = sh.blendOnce;
   const bool opaqueFill = M == Mode::Solid && (solid >> 24) == 255 && !once;
 
+  // A row strictly between the top and the middle vertex crosses the two
+  // edges from the top one; a row between the middle and the bottom vertex
+  // the two to the bottom one. Other rows take every edge into account.
+  struct Side {
+    const Edge *lo = nullptr, *hi = nullptr;
+    bool ok = true;
+  } upper, lower;
+  auto pick = [](Side& sd, const Edge& ed) {
+    const Edge*& slot = ed.A > 0 ? sd.lo : sd.hi;
+    if (ed.A == 0 || slot) sd.ok = false;
+    slot = &ed;
+  };
+  for (const Edge& ed : e) {
+    if (ed.y0 == minY) pick(upper, ed);
+    if (ed.y1 == maxY) pick(lower, ed);
+  }
+  upper.ok = upper.ok && upper.lo && upper.hi;
+  lower.ok = lower.ok && lower.lo && lower.hi;
+  const float midY = std::max(std::min(p0->y, p1->y), std::min(std::max(p0->y, p1->y), p2->y));
+  auto cut = [](const Edge& ed, float y) { return Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f); };
+
   for (int py = ya; py < yb; ++py) {
     float y = static_cast<float>(py) + 0.5f;
     float lo = xLo, hi = xHi;
-    bool empty = false;
-    // Strictly inside the triangle's height a row crosses two edges; the
-    // third cannot narrow the span there.
-    const bool interior = y > minY && y < maxY;
-    for (const Edge& ed : e) {
-      if (interior && (y < ed.y0 || y > ed.y1)) continue;
-      if (ed.A > 0) {
-        lo = std::max(lo, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
-      } else if (ed.A < 0) {
-        hi = std::min(hi, Ceil(-(ed.B * y + ed.C) * ed.invA - 0.5f));
-      } else {
-        float v = ed.B * y + ed.C;
-        if (!(v > 0 || (v == 0 && ed.B > 0))) empty = true;
+    const Side* side = sh.everyEdge || !(y > minY && y < maxY) ? nullptr
+                       : y < midY                              ? &upper
+                       : y > midY                              ? &lower
+                                                               : nullptr;
+    if (side && side->ok) {
+      lo = std::max(lo, cut(*side->lo, y));
+      hi = std::min(hi, cut(*side->hi, y));
+      if (!(lo < hi)) continue;
+    } else {
+      bool empty = false;
+      // Strictly inside the triangle's height a row crosses two edges; the
+      // third cannot narrow the span there.
+      const bool interior = y > minY && y < maxY;
+      for (const Edge& ed : e) {
+        if (interior && (y < ed.y0 || y > ed.y1)) continue;
+        if (ed.A > 0) {
+          lo = std::max(lo, cut(ed, y));
+        } else if (ed.A < 0) {
+          hi = std::min(hi, cut(ed, y));
+        } else {
+          float v = ed.B * y + ed.C;
+          if (!(v > 0 || (v == 0 && ed.B > 0))) empty = true;
+        }
       }
+      if (empty || !(lo < hi)) continue;
     }
-    if (empty || !(lo < hi)) continue;
     int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
     size_t rowBase = static_cast<size_t>(py) * s.width;
     uint32_t* row = s.pixels.data() + rowBase;
     uint32_t* st = once ? s.stamps.data() + rowBase : nullptr;
     if constexpr (M == Mode::Solid) {
       if (opaqueFill) {
-        std::fill(row + xs, row + xe, solid);
+        FillWords(row + xs, xe - xs, solid);
       } else {
         for (int x = xs; x < xe; ++x) {
           if (st) {
@@ -268,36 +326,247 @@ void DrawAll(Surface& s, const Vtx* v, int n, const int* idx, int ni, const Shad
   }
 }
 
-}  // namespace
-
-void DrawTriangles(Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh) {
-  if (!v || !indices || vertexCount <= 0 || indexCount < 3 || s.pixels.empty()) return;
-  Shading clipped = sh;
-  clipped.clip.x0 = std::max(sh.clip.x0, 0), clipped.clip.y0 = std::max(sh.clip.y0, 0);
-  clipped.clip.x1 = std::min(sh.clip.x1, s.width), clipped.clip.y1 = std::min(sh.clip.y1, s.height);
-  if (clipped.clip.x0 >= clipped.clip.x1 || clipped.clip.y0 >= clipped.clip.y1) return;
-  Mode m = sh.mode;
+// The draw as the filler takes it: the clip within the surface and the mode
+// its inputs allow. False: it draws nothing.
+bool Prepare(const Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh,
+             Shading& out, Mode& m) {
+  if (!v || !indices || vertexCount <= 0 || indexCount < 3 || s.pixels.empty()) return false;
+  out = sh;
+  out.clip.x0 = std::max(sh.clip.x0, 0), out.clip.y0 = std::max(sh.clip.y0, 0);
+  out.clip.x1 = std::min(sh.clip.x1, s.width), out.clip.y1 = std::min(sh.clip.y1, s.height);
+  if (out.clip.x0 >= out.clip.x1 || out.clip.y0 >= out.clip.y1) return false;
+  m = sh.mode;
   if ((m == Mode::Textured) && !sh.texture.pixels) m = Mode::Gouraud;
   if (m == Mode::Face && !sh.face) m = Mode::Gouraud;
   if (m == Mode::Glass && !sh.glass) m = Mode::Gouraud;
-  uint32_t stamp = sh.blendOnce ? s.NextStamp() : 0;
-  switch (m) {
+  out.mode = m;
+  return true;
+}
+
+void Dispatch(Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh,
+              uint32_t stamp) {
+  switch (sh.mode) {
     case Mode::Solid:
-      DrawAll<Mode::Solid>(s, v, vertexCount, indices, indexCount, clipped, stamp);
+      DrawAll<Mode::Solid>(s, v, vertexCount, indices, indexCount, sh, stamp);
       break;
     case Mode::Gouraud:
-      DrawAll<Mode::Gouraud>(s, v, vertexCount, indices, indexCount, clipped, stamp);
+      DrawAll<Mode::Gouraud>(s, v, vertexCount, indices, indexCount, sh, stamp);
       break;
     case Mode::Textured:
-      DrawAll<Mode::Textured>(s, v, vertexCount, indices, indexCount, clipped, stamp);
+      DrawAll<Mode::Textured>(s, v, vertexCount, indices, indexCount, sh, stamp);
       break;
     case Mode::Face:
-      DrawAll<Mode::Face>(s, v, vertexCount, indices, indexCount, clipped, stamp);
+      DrawAll<Mode::Face>(s, v, vertexCount, indices, indexCount, sh, stamp);
       break;
     case Mode::Glass:
-      DrawAll<Mode::Glass>(s, v, vertexCount, indices, indexCount, clipped, stamp);
+      DrawAll<Mode::Glass>(s, v, vertexCount, indices, indexCount, sh, stamp);
       break;
   }
+}
+
+// The helper threads of DrawRecord::Fill, made on first use and never ended
+// (a frame drawn from a static's destructor may still want them).
+class Helpers {
+ public:
+  static Helpers& Get() {
+    static auto* h = new Helpers;
+    return *h;
+  }
+
+  // job(0) .. job(count - 1) on this thread and up to `helpers` others. A
+  // second caller while one runs does all of its jobs itself.
+  void Run(int count, int helpers, const std::function<void(int)>& job) {
+    std::unique_lock<std::mutex> one(busy_, std::try_to_lock);
+    if (one.owns_lock()) helpers = Start(std::min(helpers, count - 1));
+    if (!one.owns_lock() || helpers <= 0) {
+      for (int i = 0; i < count; ++i) job(i);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> l(m_);
+      job_ = &job;
+      count_ = count;
+      next_.store(0, std::memory_order_relaxed);
+      active_ = running_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> l(m_);
+    done_.wait(l, [&] { return running_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  // The number of helpers there are, up to `want`.
+  int Start(int want) {
+    std::lock_guard<std::mutex> l(m_);
+    while (started_ < want) {
+      try {
+        int id = started_;
+        std::thread([this, id] { Loop(id); }).detach();
+      } catch (const std::system_error&) {
+        break;
+      }
+      ++started_;
+    }
+    return std::min(want, started_);
+  }
+
+  void Work() {
+    for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) (*job_)(i);
+  }
+
+  void Loop(int id) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      wake_.wait(l, [&] { return generation_ != seen; });
+      seen = generation_;
+      if (id >= active_) continue;
+      l.unlock();
+      Work();
+      l.lock();
+      if (--running_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_, m_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  std::atomic<int> next_{0};
+  int count_ = 0, started_ = 0, active_ = 0, running_ = 0;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace
+
+void DrawTriangles(Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh) {
+  Shading clipped;
+  Mode m;
+  if (!Prepare(s, v, vertexCount, indices, indexCount, sh, clipped, m)) return;
+  uint32_t stamp = sh.blendOnce ? s.NextStamp() : 0;
+  Dispatch(s, v, vertexCount, indices, indexCount, clipped, stamp);
+}
+
+// ---- DrawRecord ---------------------------------------------------------------
+
+struct DrawRecord::Command {
+  Shading sh;
+  const uint32_t* blend = nullptr;  // a box of pixels to blend (sh.clip) instead of triangles
+  uint32_t stamp;
+  int firstVertex, vertexCount, firstIndex, indexCount;
+  int y0, y1;                 // the rows it can reach
+  int face = -1, glass = -1;  // its look among the record's copies
+};
+
+DrawRecord::DrawRecord() = default;
+DrawRecord::~DrawRecord() = default;
+
+void DrawRecord::Begin(Surface& s, Color c) {
+  Begin(s);
+  clear_ = c;
+  clears_ = true;
+}
+
+void DrawRecord::Begin(Surface& s) {
+  s_ = &s;
+  clears_ = false;
+  vertices_.clear();
+  indices_.clear();
+  commands_.clear();
+  faces_.clear();
+  glasses_.clear();
+}
+
+void DrawRecord::Draw(const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh) {
+  if (!s_) return;
+  Command c;
+  Mode m;
+  if (!Prepare(*s_, v, vertexCount, indices, indexCount, sh, c.sh, m)) return;
+  // Rows within reach of the vertices; one that is not a number is in no
+  // triangle that draws.
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (int i = 0; i < vertexCount; ++i) {
+    float y = v[i].y;
+    if (y < lo) lo = y;
+    if (y > hi) hi = y;
+  }
+  if (!(lo <= hi)) return;
+  c.y0 = static_cast<int>(std::max(static_cast<float>(c.sh.clip.y0), Ceil(lo - 0.5f)));
+  c.y1 = static_cast<int>(std::min(static_cast<float>(c.sh.clip.y1), Floor(hi - 0.5f) + 1));
+  c.stamp = sh.blendOnce ? s_->NextStamp() : 0;
+  if (c.y0 >= c.y1) return;
+  c.firstVertex = static_cast<int>(vertices_.size());
+  c.vertexCount = vertexCount;
+  c.firstIndex = static_cast<int>(indices_.size());
+  c.indexCount = indexCount;
+  vertices_.insert(vertices_.end(), v, v + vertexCount);
+  indices_.insert(indices_.end(), indices, indices + indexCount);
+  if (m == Mode::Face) {
+    c.face = static_cast<int>(faces_.size());
+    faces_.push_back(*sh.face);
+  } else if (m == Mode::Glass) {
+    c.glass = static_cast<int>(glasses_.size());
+    glasses_.push_back(*sh.glass);
+  }
+  c.sh.face = nullptr;
+  c.sh.glass = nullptr;
+  commands_.push_back(c);
+}
+
+void DrawRecord::Blend(IRect box, const uint32_t* pixels) {
+  if (!s_ || !pixels || box.x0 < 0 || box.y0 < 0 || box.x1 > s_->width || box.y1 > s_->height || box.x0 >= box.x1 ||
+      box.y0 >= box.y1)
+    return;
+  Command c{};
+  c.sh.clip = box;
+  c.blend = pixels;
+  c.y0 = box.y0, c.y1 = box.y1;
+  commands_.push_back(c);
+}
+
+void DrawRecord::Fill(int threads) {
+  if (!s_) return;
+  Surface& s = *s_;
+  s_ = nullptr;
+  // Bands of rows small enough to share out evenly and to stay in a core's
+  // cache while their draws fill them, large enough that few triangles
+  // cross into a second one.
+  constexpr int kRows = 48;
+  const int nb = (s.height + kRows - 1) / kRows;
+  if (static_cast<int>(bands_.size()) < nb) bands_.resize(static_cast<size_t>(nb));
+  for (auto& b : bands_) b.clear();
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& c = commands_[i];
+    for (int b = c.y0 / kRows; b <= (c.y1 - 1) / kRows; ++b)
+      bands_[static_cast<size_t>(b)].push_back(static_cast<int>(i));
+  }
+  std::function<void(int)> band = [&](int b) {
+    const int r0 = b * kRows, r1 = std::min(s.height, r0 + kRows);
+    if (clears_) s.ClearRows(clear_, r0, r1);
+    for (int i : bands_[static_cast<size_t>(b)]) {
+      const Command& c = commands_[static_cast<size_t>(i)];
+      if (c.blend) {
+        const IRect& box = c.sh.clip;
+        const int bw = box.x1 - box.x0;
+        for (int y = std::max(box.y0, r0); y < std::min(box.y1, r1); ++y) {
+          const uint32_t* src = c.blend + static_cast<ptrdiff_t>(y - box.y0) * bw;
+          uint32_t* row = s.pixels.data() + static_cast<ptrdiff_t>(y) * s.width + box.x0;
+          for (int x = 0; x < bw; ++x)
+            if (src[x]) row[x] = Over(row[x], src[x]);
+        }
+        continue;
+      }
+      Shading sh = c.sh;
+      sh.clip.y0 = std::max(sh.clip.y0, r0), sh.clip.y1 = std::min(sh.clip.y1, r1);
+      if (c.face >= 0) sh.face = &faces_[static_cast<size_t>(c.face)];
+      if (c.glass >= 0) sh.glass = &glasses_[static_cast<size_t>(c.glass)];
+      Dispatch(s, vertices_.data() + c.firstVertex, c.vertexCount, indices_.data() + c.firstIndex, c.indexCount, sh,
+               c.stamp);
+    }
+  };
+  Helpers::Get().Run(nb, threads - 1, band);
 }
 
 float UvAspect(const Vtx& a, const Vtx& b, const Vtx& c, Rect uvRect) {

@@ -32,6 +32,8 @@ struct Surface {
 
   void Resize(int w, int h);
   void Clear(Color c);
+  /// Clears rows y0..y1 (exclusive) only.
+  void ClearRows(Color c, int y0, int y1);
   /// A fresh id for a draw whose overlapping triangles must blend once.
   uint32_t NextStamp();
 };
@@ -65,10 +67,48 @@ struct Shading {
   const GlassLook* glass = nullptr;
   bool blendOnce = false;
   IRect clip;
+  /// Every row tested against all three edges: the plain form of the filler,
+  /// which the quicker one must match pixel for pixel.
+  bool everyEdge = false;
 };
 
 /// Draws indexed triangles (indices checked against `vertexCount`).
 void DrawTriangles(Surface& s, const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh);
+
+/// A frame's draws kept to be filled later in bands of rows, some on a
+/// helper thread. Every pixel then sees the same draws in the same order,
+/// with the same arithmetic, as when each is drawn at once: the picture is
+/// identical to the one drawn straight.
+class DrawRecord {
+ public:
+  DrawRecord();
+  ~DrawRecord();
+  DrawRecord(const DrawRecord&) = delete;
+  DrawRecord& operator=(const DrawRecord&) = delete;
+  /// Starts a frame of `s` that begins with a clear to `c`.
+  void Begin(Surface& s, Color c);
+  /// Starts drawing over what `s` holds.
+  void Begin(Surface& s);
+  /// As DrawTriangles, kept for Fill; the vertices, indices and looks are copied.
+  void Draw(const Vtx* v, int vertexCount, const int* indices, int indexCount, const Shading& sh);
+  /// Blends premultiplied pixels, row by row, over the box (within the surface);
+  /// they must stay as they are until Fill.
+  void Blend(IRect box, const uint32_t* pixels);
+  /// Fills the recorded frame into the surface on up to `threads` threads and forgets it.
+  void Fill(int threads);
+
+ private:
+  struct Command;
+  Surface* s_ = nullptr;
+  Color clear_;
+  bool clears_ = false;
+  std::vector<Vtx> vertices_;
+  std::vector<int> indices_;
+  std::vector<Command> commands_;
+  std::vector<std::vector<int>> bands_;  // per band of rows: the commands reaching it
+  std::vector<FaceLook> faces_;
+  std::vector<GlassLook> glasses_;
+};
 
 inline uint32_t Pack(float r, float g, float b, float a) {
   auto c = [](float f) { return static_cast<uint32_t>(f <= 0 ? 0 : f >= 1 ? 255 : f * 255.0f + 0.5f); };

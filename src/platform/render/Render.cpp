@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Looks.h"
 #include "Raster.h"
@@ -36,8 +37,9 @@ IRect ToRaster(Rect r, int height) {
 
 // Colours the vertices for the material and draws them. Vertex colours
 // arrive straight in `v` and leave premultiplied.
+// With `rec` the draw is kept for the record's fill instead.
 void Shade(raster::Surface& s, std::vector<Vtx>& v, const int* idx, int ni, const Material* m, const Texture2D* tex,
-           Rect uvRect, bool blendOnce, IRect clip) {
+           Rect uvRect, bool blendOnce, IRect clip, raster::DrawRecord* rec = nullptr) {
   if (v.empty() || ni < 3) return;
   ShaderKind kind = m ? m->shader() : ShaderKind::VertexColor;
   const bool look = kind == ShaderKind::Face || kind == ShaderKind::Glass;
@@ -84,15 +86,18 @@ void Shade(raster::Surface& s, std::vector<Vtx>& v, const int* idx, int ni, cons
     sh.mode = uniform ? raster::Mode::Solid : raster::Mode::Gouraud;
   }
   sh.blendOnce = blendOnce && translucent;
-  raster::DrawTriangles(s, v.data(), static_cast<int>(v.size()), idx, ni, sh);
+  if (rec)
+    rec->Draw(v.data(), static_cast<int>(v.size()), idx, ni, sh);
+  else
+    raster::DrawTriangles(s, v.data(), static_cast<int>(v.size()), idx, ni, sh);
 }
 
 // Draws renderer geometry: world units through a camera's view.
 class WorldSink : public RenderSink {
  public:
   // `view` fills a w x h picture of which `s` holds the part at (x0, y0).
-  WorldSink(raster::Surface& s, Rect view, int w, int h, int x0, int y0)
-      : s_(s), view_(view), ox_(static_cast<float>(x0)), oy_(static_cast<float>(y0)) {
+  WorldSink(raster::Surface& s, raster::DrawRecord* rec, Rect view, int w, int h, int x0, int y0)
+      : s_(s), rec_(rec), view_(view), ox_(static_cast<float>(x0)), oy_(static_cast<float>(y0)) {
     sx_ = static_cast<float>(w) / view.width;
     sy_ = static_cast<float>(h) / view.height;
   }
@@ -115,11 +120,13 @@ class WorldSink : public RenderSink {
     }
     // Wholly beside the screen (a line fallen out of sight): no pixel centre to cover.
     if (x1 < 0 || y1 < 0 || x0 > static_cast<float>(s_.width) || y0 > static_cast<float>(s_.height)) return;
-    Shade(s_, v_, p.indices, p.indexCount, p.material, p.texture, p.uvRect, p.blendOnce, {0, 0, s_.width, s_.height});
+    Shade(s_, v_, p.indices, p.indexCount, p.material, p.texture, p.uvRect, p.blendOnce, {0, 0, s_.width, s_.height},
+          rec_);
   }
 
  private:
   raster::Surface& s_;
+  raster::DrawRecord* rec_;
   Rect view_;
   float ox_, oy_, sx_, sy_;
   std::vector<Vtx> v_;
@@ -132,10 +139,23 @@ struct Keyed {
   uint64_t index;
 };
 
+void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec);
+
 // The camera's view as it fills a w x h picture; `s` receives the part of it
 // whose top left corner is at (x0, y0).
-void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0 = 0, int y0 = 0) {
-  s.Clear(cam.backgroundColor);
+// With more than one thread the frame is recorded in `rec` and filled in bands.
+void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord& rec,
+               int threads) {
+  raster::DrawRecord* r = threads > 1 ? &rec : nullptr;
+  if (r)
+    r->Begin(s, cam.backgroundColor);
+  else
+    s.Clear(cam.backgroundColor);
+  DrawRenderers(s, cam, w, h, x0, y0, r);
+  if (r) r->Fill(threads);
+}
+
+void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec) {
   // The live renderers of this scene's active objects; the draw order below
   // is total, so the order they are found in does not matter.
   std::vector<const GameObject*> roots;
@@ -171,7 +191,7 @@ void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0 = 0, 
   });
   Rect view = cam.WorldView(w, h);
   if (!(view.width > 0) || !(view.height > 0)) return;
-  WorldSink sink(s, view, w, h, x0, y0);
+  WorldSink sink(s, rec, view, w, h, x0, y0);
   for (auto& k : list) k.r->Render(sink);
 }
 
@@ -218,7 +238,9 @@ class ImageCache {
   }
 
   // Draws a command that can be cached; false leaves it to a fresh draw.
-  bool Draw(raster::Surface& s, std::vector<Vtx>& v, const int* idx, const DrawList::Command& c, IRect clip) {
+  // With `rec` the blend is kept for the record's fill (before EndFrame).
+  bool Draw(raster::Surface& s, std::vector<Vtx>& v, const int* idx, const DrawList::Command& c, IRect clip,
+            raster::DrawRecord* rec) {
     static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (!c.texture || c.material || v.size() != 4 || c.indexCount != 6 || !std::equal(idx, idx + 6, kQuad))
       return false;
@@ -240,7 +262,10 @@ class ImageCache {
       e = &entries_.back();
     }
     e->used = true;
-    Blend(s, *e);
+    if (rec)
+      rec->Blend(e->box, e->pixels.data());
+    else
+      Blend(s, *e);
     return true;
   }
 
@@ -430,8 +455,12 @@ struct RenderSystem::Impl {
   uint64_t seq = 0;
   std::vector<Vtx> v;
   ImageCache images;
+  raster::DrawRecord record;
 
-  void DrawOverlays(const DrawList& list) {
+  // More than one thread records the draws and fills them in bands.
+  void DrawOverlays(const DrawList& list, int threads) {
+    raster::DrawRecord* rec = threads > 1 ? &record : nullptr;
+    if (rec) rec->Begin(screen);
     images.BeginFrame(screen.width, screen.height);
     for (const auto& c : list.commands()) {
       v.resize(static_cast<size_t>(c.vertexCount));
@@ -442,14 +471,20 @@ struct RenderSystem::Impl {
       }
       const int* idx = list.indices().data() + c.firstIndex;
       IRect clip = ToRaster(c.clip, screen.height);
-      if (images.Draw(screen, v, idx, c, clip)) continue;
-      Shade(screen, v, idx, c.indexCount, c.material.get(), c.texture.get(), {0, 0, 1, 1}, false, clip);
+      if (images.Draw(screen, v, idx, c, clip, rec)) continue;
+      Shade(screen, v, idx, c.indexCount, c.material.get(), c.texture.get(), {0, 0, 1, 1}, false, clip, rec);
     }
+    if (rec) rec->Fill(threads);
     images.EndFrame();
   }
 };
 
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
+
+int RenderSystem::Threads() const {
+  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(rasterThreads, 1, cores);
+}
 RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::OnRender() {
@@ -461,14 +496,14 @@ void RenderSystem::RenderFrame() {
   int w = Screen::width(), h = Screen::height();
   d.screen.Resize(w, h);
   if (Camera* cam = Camera::main())
-    DrawWorld(d.screen, *cam, d.screen.width, d.screen.height);
+    DrawWorld(d.screen, *cam, d.screen.width, d.screen.height, 0, 0, d.record, Threads());
   else
     d.screen.Clear(emptyColor);
   if (!d.overlays.empty()) {
     auto overlays = d.overlays;  // a drawer may add or remove overlays
     DrawList list({0, 0, static_cast<float>(w), static_cast<float>(h)});
     for (auto& o : overlays) o.fn(list);
-    d.DrawOverlays(list);
+    d.DrawOverlays(list, Threads());
   } else {
     d.images.Clear();
   }
@@ -521,7 +556,7 @@ std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera
   else
     s = std::make_shared<raster::Surface>();
   s->Resize(w, h);
-  DrawWorld(*s, *camera, width, height, x, height - y - h);
+  DrawWorld(*s, *camera, width, height, x, height - y - h, impl_->record, Threads());
   return [s] { return ToImage(*s); };
 }
 

@@ -143,8 +143,13 @@ class RenderSystem : public EngineSystem {
   bool drawEveryFrame = true;
   /// The colour of the frame where no camera draws.
   Color emptyColor = Color::black();
+  /// Threads that fill the world's picture (at most the machine's cores).
+  /// One draws each renderer straight into the frame; more record the
+  /// frame's draws and fill bands of rows side by side, to the same pixels.
+  int rasterThreads = 2;
 
  private:
+  int Threads() const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int framesDrawn_ = 0;
