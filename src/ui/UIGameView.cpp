@@ -572,12 +572,14 @@ void UIGameView::ShowAds() {
     case W::CATEGORY: {
       const auto* item = GameConfigs::gameConfig().categories.GetItem(Welfare::curCateType, Welfare::curCateIndex);
       if (adImage) {
-        if (item && !item->sprite.empty())
-          if (auto sprite = Resources::Load<Sprite>(item->sprite.path)) {
-            adImage->sprite = sprite;
-            adImage->SetNativeSize();
-          }
-        adImage->gameObject()->SetActive(true);
+        std::shared_ptr<Sprite> sprite;
+        if (item && !item->sprite.empty()) sprite = Resources::Load<Sprite>(item->sprite.path);
+        if (sprite) {
+          adImage->sprite = sprite;
+          adImage->SetNativeSize();
+        }
+        // A skin without a picture of its own shows none, not a blank square.
+        adImage->gameObject()->SetActive(sprite != nullptr);
       }
       SetText(adCoin, std::to_string(item ? item->coin : 0));
       SetShown(coinText, true);

@@ -297,6 +297,25 @@ TEST_F(WinPanel, ASkinRewardIsATryOutAndAnOwnedOnePaysItsPrice) {
   EXPECT_EQ(DataMgr::GetCoin(), coins + 300);
 }
 
+TEST_F(WinPanel, ASkinOfferWithoutAPictureShowsNoBlankImage) {
+  Start();
+  Categories::BoyItem boy0, boy1;
+  boy1.coin = 300;
+  config->categories.boy = {boy0, boy1};
+  AdRwardItem item;
+  item.cateType = 0, item.cateIndex = 1, item.hitWeight = 1;
+  config->AdRwardItems = {item};
+  config->adRelate.金币出现概率权值 = config->adRelate.提示出现概率权值 = config->adRelate.转盘出现概率权值 = 0;
+  config->adRelate.皮肤出现概率权值 = 1;
+  ServeVideos();
+  Win(3);
+  Frames(2);
+  ASSERT_EQ(view->curwelfaretype, AdNode::ADWELFARE::CATEGORY);
+  EXPECT_FALSE(view->adImage->gameObject()->activeSelf());
+  EXPECT_EQ(view->adCoin->text, "300");
+  EXPECT_TRUE(view->coinText->gameObject()->activeSelf());
+}
+
 TEST_F(WinPanel, NextLeadsOnAndAfterTheLastLevelNeverToAnEmptyScreen) {
   Start(2);
   UITestDriver driver(*engine_);
