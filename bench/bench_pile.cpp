@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,54 +244,9 @@ int EnvInt(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-// Args: screen width, height, colliders to reach.
-void BM_StrokePile(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const int maxColliders = std::min(static_cast<int>(state.range(2)), EnvInt("IB_PILE_MAX", 1 << 30));
-  Log::SetStderrLevel(LogLevel::Error);
-  for (auto _ : state) {
-    std::string data = (std::filesystem::temp_directory_path() / "ib-pile-XXXXXX").string();
-    if (!mkdtemp(data.data())) {
-      state.SkipWithError("no temporary folder");
-      return;
-    }
-    {
-      Engine engine;
-      GameApp app(engine);
-      GameOptions options;
-      options.headless = true;
-      options.dataDir = data;
-      options.assetsDir = IB_SOURCE_DIR "/assets";
-      if (!app.Boot(options)) {
-        state.SkipWithError("the game did not boot");
-      } else {
-        Screen::SetSize(w, h);
-        engine.RunFrames(2);
-        if (GameController* gc = GameController::Instance.get()) gc->EnterLevel(0, 0, false);
-        Pile pile(engine, 20261225u);
-        if (!pile.Run(maxColliders)) state.SkipWithError("the level ended under the pile");
-        pile.Print(w, h);
-        if (const Band* b = pile.BandAt(std::min(kGoalColliders, maxColliders))) {
-          state.counters["p95_ms_at_3000"] = Quantile(b->total, 0.95);
-          state.counters["phys_p95"] = Quantile(b->physics, 0.95);
-          state.counters["rend_p95"] = Quantile(b->render, 0.95);
-        }
-        state.counters["goal_ms"] = kGoalMs;
-        if (const char* png = std::getenv("IB_PILE_PNG"))
-          pile.Save((std::string(png) + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png").c_str());
-      }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-  }
-}
-// The drawing alone of one frame of the pile, again and again: steadier
-// than the pile's own bands for comparing ways of drawing. Args: screen
-// width, height, colliders, raster threads.
-void BM_PileFrame(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const int maxColliders = std::min(static_cast<int>(state.range(2)), EnvInt("IB_PILE_MAX", 1 << 30));
-  Log::SetStderrLevel(LogLevel::Error);
+// Boots the game in a fresh data folder at w x h, piles strokes into the
+// first level up to `maxColliders` and hands the pile to `use`.
+void WithPile(benchmark::State& state, int w, int h, int maxColliders, const std::function<void(Pile&)>& use) {
   std::string data = (std::filesystem::temp_directory_path() / "ib-pile-XXXXXX").string();
   if (!mkdtemp(data.data())) {
     state.SkipWithError("no temporary folder");
@@ -311,12 +267,43 @@ void BM_PileFrame(benchmark::State& state) {
       if (GameController* gc = GameController::Instance.get()) gc->EnterLevel(0, 0, false);
       Pile pile(engine, 20261225u);
       if (!pile.Run(maxColliders)) state.SkipWithError("the level ended under the pile");
-      pile.render()->rasterThreads = static_cast<int>(state.range(3));
-      for (auto _ : state) pile.render()->RenderFrame();
+      use(pile);
     }
   }
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
+}
+
+// Args: screen width, height, colliders to reach.
+void BM_StrokePile(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int maxColliders = std::min(static_cast<int>(state.range(2)), EnvInt("IB_PILE_MAX", 1 << 30));
+  Log::SetStderrLevel(LogLevel::Error);
+  for (auto _ : state) {
+    WithPile(state, w, h, maxColliders, [&](Pile& pile) {
+      pile.Print(w, h);
+      if (const Band* b = pile.BandAt(std::min(kGoalColliders, maxColliders))) {
+        state.counters["p95_ms_at_3000"] = Quantile(b->total, 0.95);
+        state.counters["phys_p95"] = Quantile(b->physics, 0.95);
+        state.counters["rend_p95"] = Quantile(b->render, 0.95);
+      }
+      state.counters["goal_ms"] = kGoalMs;
+      if (const char* png = std::getenv("IB_PILE_PNG"))
+        pile.Save((std::string(png) + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png").c_str());
+    });
+  }
+}
+// The drawing alone of one frame of the pile, again and again: steadier
+// than the pile's own bands for comparing ways of drawing. Args: screen
+// width, height, colliders, raster threads.
+void BM_PileFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int maxColliders = std::min(static_cast<int>(state.range(2)), EnvInt("IB_PILE_MAX", 1 << 30));
+  Log::SetStderrLevel(LogLevel::Error);
+  WithPile(state, w, h, maxColliders, [&](Pile& pile) {
+    pile.render()->rasterThreads = static_cast<int>(state.range(3));
+    for (auto _ : state) pile.render()->RenderFrame();
+  });
 }
 BENCHMARK(BM_PileFrame)
     ->Args({1080, 2340, 3000, 1})

@@ -32,6 +32,17 @@ class WinPanel : public ScreensFixture {
   /// The stand-in network serves videos (or, with `fail`, fails every load).
   void ServeVideos(bool fail = false) { ads.Start(*engine_, fail); }
   bool VideoOpen() { return UITestDriver(*engine_).IsVisible("AdNetwork/AdVideo"); }
+  /// The video reward can only be the second boy skin, priced 300 coins.
+  void OfferOnlyASkin() {
+    Categories::BoyItem boy0, boy1;
+    boy1.coin = 300;
+    config->categories.boy = {boy0, boy1};
+    AdRwardItem item;
+    item.cateType = 0, item.cateIndex = 1, item.hitWeight = 1;
+    config->AdRwardItems = {item};
+    config->adRelate.金币出现概率权值 = config->adRelate.提示出现概率权值 = config->adRelate.转盘出现概率权值 = 0;
+    config->adRelate.皮肤出现概率权值 = 1;
+  }
   /// A win of the current level as the girl's meeting reports it.
   void Win(int stars) {
     view->SetOldStarValue(DataMgr::GetLevelStar(c->GetCurrentChapIndex(), c->GetCurrentLevelIndex()));
@@ -276,14 +287,7 @@ TEST_F(WinPanel, TheDrawFollowsTheWeightsAndLeavesOutWhatCannotBePaid) {
 
 TEST_F(WinPanel, ASkinRewardIsATryOutAndAnOwnedOnePaysItsPrice) {
   Start();
-  Categories::BoyItem boy0, boy1;
-  boy1.coin = 300;
-  config->categories.boy = {boy0, boy1};
-  AdRwardItem item;
-  item.cateType = 0, item.cateIndex = 1, item.hitWeight = 1;
-  config->AdRwardItems = {item};
-  config->adRelate.金币出现概率权值 = config->adRelate.提示出现概率权值 = config->adRelate.转盘出现概率权值 = 0;
-  config->adRelate.皮肤出现概率权值 = 1;
+  OfferOnlyASkin();
   std::function<void()> pay;
   ASSERT_EQ(Welfare::GetADWALFAREType(pay), AdNode::ADWELFARE::CATEGORY);
   EXPECT_EQ(Welfare::curCateType, 0);
@@ -299,14 +303,7 @@ TEST_F(WinPanel, ASkinRewardIsATryOutAndAnOwnedOnePaysItsPrice) {
 
 TEST_F(WinPanel, ASkinOfferWithoutAPictureShowsNoBlankImage) {
   Start();
-  Categories::BoyItem boy0, boy1;
-  boy1.coin = 300;
-  config->categories.boy = {boy0, boy1};
-  AdRwardItem item;
-  item.cateType = 0, item.cateIndex = 1, item.hitWeight = 1;
-  config->AdRwardItems = {item};
-  config->adRelate.金币出现概率权值 = config->adRelate.提示出现概率权值 = config->adRelate.转盘出现概率权值 = 0;
-  config->adRelate.皮肤出现概率权值 = 1;
+  OfferOnlyASkin();
   ServeVideos();
   Win(3);
   Frames(2);
