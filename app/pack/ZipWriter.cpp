@@ -8,6 +8,39 @@
 
 namespace ib::pack {
 
+namespace {
+
+// Deflate is kept only where it saves at least a fifth of an entry: sounds and most
+// pictures are compressed already, and inflating them again on every load
+// buys a few percent of their size.
+constexpr double kWorthDeflating = 0.8;
+
+// Reopens the finished archive and stores plainly every entry that deflate
+// hardly shrank. False with `error` set when the archive cannot be rewritten.
+bool StoreWhatDeflateDidNotShrink(const std::string& path, std::string* error) {
+  int code = 0;
+  zip_t* z = zip_open(path.c_str(), 0, &code);
+  if (!z) {
+    *error = "cannot reopen " + path;
+    return false;
+  }
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    if (st.size > 0 && static_cast<double>(st.comp_size) > kWorthDeflating * static_cast<double>(st.size))
+      zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+  }
+  if (zip_close(z) != 0) {
+    *error = "cannot rewrite " + path + ": " + zip_strerror(z);
+    zip_discard(z);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteZip(const std::string& path, const std::map<std::string, std::string>& entries, std::string* error) {
   std::string tmp = path + ".tmp";
   int code = 0;
@@ -42,6 +75,10 @@ bool WriteZip(const std::string& path, const std::map<std::string, std::string>&
   if (zip_close(z) != 0) {
     *error = "cannot write " + tmp + ": " + zip_strerror(z);
     zip_discard(z);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (!StoreWhatDeflateDidNotShrink(tmp, error)) {
     std::remove(tmp.c_str());
     return false;
   }
