@@ -47,6 +47,7 @@
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Render.h"
+#include "services/GameLog.h"
 
 namespace ib {
 namespace {
@@ -252,6 +253,8 @@ void WithPile(benchmark::State& state, int w, int h, int maxColliders, const std
     state.SkipWithError("no temporary folder");
     return;
   }
+  // The stage log lives as long as the process; each run here is a new boot.
+  GameLog::Reset();
   {
     Engine engine;
     GameApp app(engine);
