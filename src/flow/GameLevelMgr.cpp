@@ -43,6 +43,19 @@ UIGameView* GameView() {
   return ui ? ui->gameView.get() : nullptr;
 }
 
+// The thumbnail: the square at (0, 158) of the main camera's 320 x 568 picture.
+constexpr int kShotWidth = 320, kShotHeight = 568, kShotY = 158, kShotSize = 320;
+
+RenderSystem* ThumbnailRenderer() {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  if (auto* render = engine->GetSystem<RenderSystem>()) return render;
+  // A run without a display still makes thumbnails; this renderer draws only on request.
+  auto* render = engine->GetOrAddSystem<RenderSystem>();
+  render->drawEveryFrame = false;
+  return render;
+}
+
 }  // namespace
 
 bool GameLevelMgr::IsStoryLevel() const {
@@ -145,6 +158,8 @@ void GameLevelMgr::EnterLevel(const std::shared_ptr<Prefab>& obj, int chapindex,
   if (HintMgr* hint = HintMgr::Current()) hint->EnterLevel();
   if (UiLevelBgController* bg = UiLevelBgController::Instance.get()) bg->EnterLevel(ELEVELTYPE::COMMON_LEVEL);
   GameLog::EnterLevel();
+  // The win's thumbnail then draws into memory made ready during the load.
+  if (RenderSystem* render = TestScene() ? nullptr : ThumbnailRenderer()) render->PrepareCapture(kShotSize, kShotSize);
 
   ++enterCount;
 }
@@ -244,11 +259,10 @@ bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
     Log::Error("GameLevelMgr.CaptureScreen: no main camera");
     return false;
   }
-  auto* render = Engine::Current()->GetSystem<RenderSystem>();
+  RenderSystem* render = ThumbnailRenderer();
   if (!render) {
-    // A run without a display still makes thumbnails; this renderer draws only on request.
-    render = Engine::Current()->GetOrAddSystem<RenderSystem>();
-    render->drawEveryFrame = false;
+    Log::Error("GameLevelMgr.CaptureScreen: no engine to draw with");
+    return false;
   }
   std::string name = level->gameObject()->name;
   static const std::string kClone = "(Clone)";
@@ -260,7 +274,7 @@ bool GameLevelMgr::CaptureScreen(bool dev, bool wait) {
     return false;
   }
   // Only the square kept is drawn; the rest of the picture would be thrown away.
-  auto shot = render->RenderCameraLater(camera, 320, 568, 0, 158, 320, 320);
+  auto shot = render->RenderCameraLater(camera, kShotWidth, kShotHeight, 0, kShotY, kShotSize, kShotSize);
   auto write = [shot = std::move(shot), folder, path = folder + "/" + name + ".png"] {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

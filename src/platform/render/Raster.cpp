@@ -569,6 +569,20 @@ void DrawRecord::Fill(int threads) {
   Helpers::Get().Run(nb, threads - 1, band);
 }
 
+void DrawRecord::Reserve(int vertexCount, int indexCount, int drawCount) {
+  if (s_) return;
+  // Resized then emptied: the capacity stays, its pages already written.
+  auto room = [](auto& list, int n) {
+    if (n <= 0 || list.capacity() >= static_cast<size_t>(n)) return;
+    list.clear();
+    list.resize(static_cast<size_t>(n));
+    list.clear();
+  };
+  room(vertices_, vertexCount);
+  room(indices_, indexCount);
+  room(commands_, drawCount);
+}
+
 float UvAspect(const Vtx& a, const Vtx& b, const Vtx& c, Rect uvRect) {
   float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   if (std::fabs(area) < 1e-9f || uvRect.width == 0 || uvRect.height == 0) return 1;

@@ -96,6 +96,10 @@ class DrawRecord {
   void Blend(IRect box, const uint32_t* pixels);
   /// Fills the recorded frame into the surface on up to `threads` threads and forgets it.
   void Fill(int threads);
+  /// Room for a frame of this many vertices, indices and draws, the memory
+  /// written once so that the frame that uses it takes no page faults.
+  /// Ignored while a frame is being recorded.
+  void Reserve(int vertexCount, int indexCount, int drawCount);
 
  private:
   struct Command;

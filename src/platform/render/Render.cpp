@@ -96,8 +96,8 @@ void Shade(raster::Surface& s, std::vector<Vtx>& v, const int* idx, int ni, cons
 class WorldSink : public RenderSink {
  public:
   // `view` fills a w x h picture of which `s` holds the part at (x0, y0).
-  WorldSink(raster::Surface& s, raster::DrawRecord* rec, Rect view, int w, int h, int x0, int y0)
-      : s_(s), rec_(rec), view_(view), ox_(static_cast<float>(x0)), oy_(static_cast<float>(y0)) {
+  WorldSink(raster::Surface& s, raster::DrawRecord* rec, Rect view, int w, int h, int x0, int y0, std::vector<Vtx>& v)
+      : s_(s), rec_(rec), view_(view), ox_(static_cast<float>(x0)), oy_(static_cast<float>(y0)), v_(v) {
     sx_ = static_cast<float>(w) / view.width;
     sy_ = static_cast<float>(h) / view.height;
   }
@@ -129,7 +129,7 @@ class WorldSink : public RenderSink {
   raster::DrawRecord* rec_;
   Rect view_;
   float ox_, oy_, sx_, sy_;
-  std::vector<Vtx> v_;
+  std::vector<Vtx>& v_;
 };
 
 struct Keyed {
@@ -139,29 +139,41 @@ struct Keyed {
   uint64_t index;
 };
 
-void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec);
+// Lists a world draw fills afresh each time, kept by the render system so
+// that their memory is reused from frame to frame.
+struct WorldLists {
+  std::vector<const GameObject*> roots;
+  std::vector<Keyed> renderers;
+  std::vector<Vtx> vertices;
+};
+
+void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec,
+                   WorldLists& lists);
 
 // The camera's view as it fills a w x h picture; `s` receives the part of it
 // whose top left corner is at (x0, y0).
 // With more than one thread the frame is recorded in `rec` and filled in bands.
 void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord& rec,
-               int threads) {
+               WorldLists& lists, int threads) {
   raster::DrawRecord* r = threads > 1 ? &rec : nullptr;
   if (r)
     r->Begin(s, cam.backgroundColor);
   else
     s.Clear(cam.backgroundColor);
-  DrawRenderers(s, cam, w, h, x0, y0, r);
+  DrawRenderers(s, cam, w, h, x0, y0, r, lists);
   if (r) r->Fill(threads);
 }
 
-void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec) {
+void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec,
+                   WorldLists& lists) {
   // The live renderers of this scene's active objects; the draw order below
   // is total, so the order they are found in does not matter.
-  std::vector<const GameObject*> roots;
+  std::vector<const GameObject*>& roots = lists.roots;
+  roots.clear();
   for (auto& root : Engine::Current()->roots()) roots.push_back(root.get());
   std::sort(roots.begin(), roots.end(), std::less<>());
-  std::vector<Keyed> list;
+  std::vector<Keyed>& list = lists.renderers;
+  list.clear();
   // Renderers come mostly in runs of siblings (a stroke's segments): the
   // last parent's answer saves walking up again.
   const GameObject* lastParent = nullptr;
@@ -191,7 +203,7 @@ void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, 
   });
   Rect view = cam.WorldView(w, h);
   if (!(view.width > 0) || !(view.height > 0)) return;
-  WorldSink sink(s, rec, view, w, h, x0, y0);
+  WorldSink sink(s, rec, view, w, h, x0, y0, lists.vertices);
   for (auto& k : list) k.r->Render(sink);
 }
 
@@ -456,6 +468,17 @@ struct RenderSystem::Impl {
   std::vector<Vtx> v;
   ImageCache images;
   raster::DrawRecord record;
+  WorldLists world;
+
+  // The capture surface, reused once the image call of the last capture is gone.
+  raster::Surface& Capture(int w, int h) {
+    if (capture && capture.use_count() == 1)
+      std::atomic_thread_fence(std::memory_order_acquire);  // pairs with the release of the call that read it
+    else
+      capture = std::make_shared<raster::Surface>();
+    capture->Resize(w, h);
+    return *capture;
+  }
 
   // More than one thread records the draws and fills them in bands.
   void DrawOverlays(const DrawList& list, int threads) {
@@ -496,7 +519,7 @@ void RenderSystem::RenderFrame() {
   int w = Screen::width(), h = Screen::height();
   d.screen.Resize(w, h);
   if (Camera* cam = Camera::main())
-    DrawWorld(d.screen, *cam, d.screen.width, d.screen.height, 0, 0, d.record, Threads());
+    DrawWorld(d.screen, *cam, d.screen.width, d.screen.height, 0, 0, d.record, d.world, Threads());
   else
     d.screen.Clear(emptyColor);
   if (!d.overlays.empty()) {
@@ -550,14 +573,21 @@ std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera
   }
   // The previous capture's buffer once its image was made: no allocation and
   // zero fill before the clear every time.
-  std::shared_ptr<raster::Surface>& s = impl_->capture;
-  if (s && s.use_count() == 1)
-    std::atomic_thread_fence(std::memory_order_acquire);  // pairs with the release of the call that read it
-  else
-    s = std::make_shared<raster::Surface>();
-  s->Resize(w, h);
-  DrawWorld(*s, *camera, width, height, x, height - y - h, impl_->record, Threads());
-  return [s] { return ToImage(*s); };
+  raster::Surface& s = impl_->Capture(w, h);
+  DrawWorld(s, *camera, width, height, x, height - y - h, impl_->record, impl_->world, Threads());
+  return [s = impl_->capture] { return ToImage(*s); };
+}
+
+void RenderSystem::PrepareCapture(int w, int h) {
+  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+    Log::Error("render: capture size ", w, " x ", h, " is outside 1..8192");
+    return;
+  }
+  // A new surface is zero filled here, which writes its pages in.
+  impl_->Capture(w, h);
+  // A level's picture is a few thousand vertices in some hundred draws.
+  impl_->record.Reserve(8192, 16384, 256);
+  impl_->world.vertices.reserve(1024);
 }
 
 int RenderSystem::AddOverlay(std::function<void(DrawList&)> drawer, int order) {

@@ -133,6 +133,9 @@ class RenderSystem : public EngineSystem {
   /// lower-left pixel is (x, y), as PixelImage::Crop counts; only that part is drawn.
   std::function<PixelImage()> RenderCameraLater(const Camera* camera, int width, int height, int x, int y, int w,
                                                 int h);
+  /// Makes ready the memory a later capture of a w x h part draws with (its
+  /// frame, room for its draws), so that the capture itself finds it in place.
+  void PrepareCapture(int w, int h);
 
   /// Registers a drawer of screen-space widgets; lower `order` draws first,
   /// equal orders in registration order. Returns an id for RemoveOverlay.
