@@ -566,7 +566,17 @@ void DrawRecord::Fill(int threads) {
                c.stamp);
     }
   };
+  if (threads <= 1) {
+    // Not through the helpers: a fill on another thread leaves them to the game's frames.
+    for (int b = 0; b < nb; ++b) band(b);
+    return;
+  }
   Helpers::Get().Run(nb, threads - 1, band);
+}
+
+bool DrawRecord::SelfContained() const {
+  return std::none_of(commands_.begin(), commands_.end(),
+                      [](const Command& c) { return c.blend || c.sh.texture.pixels; });
 }
 
 void DrawRecord::Reserve(int vertexCount, int indexCount, int drawCount) {

@@ -96,6 +96,9 @@ class DrawRecord {
   void Blend(IRect box, const uint32_t* pixels);
   /// Fills the recorded frame into the surface on up to `threads` threads and forgets it.
   void Fill(int threads);
+  /// True when the frame recorded reads nothing the record does not hold (no
+  /// texture, no blended pixels): it may be filled after the scene has moved on.
+  bool SelfContained() const;
   /// Room for a frame of this many vertices, indices and draws, the memory
   /// written once so that the frame that uses it takes no page faults.
   /// Ignored while a frame is being recorded.

@@ -454,7 +454,12 @@ bool TextFontAvailable() { return render::TextEngine::Get().available(); }
 
 struct RenderSystem::Impl {
   raster::Surface screen;
-  std::shared_ptr<raster::Surface> capture;  // shared with a capture's image call until it is gone
+  // An off-screen picture and the draws it is filled from.
+  struct Shot {
+    raster::Surface surface;
+    raster::DrawRecord record;
+  };
+  std::shared_ptr<Shot> capture;  // shared with a capture's image call until it is gone
   PixelImage image;
   bool imageStale = true;
   struct Overlay {
@@ -470,14 +475,42 @@ struct RenderSystem::Impl {
   raster::DrawRecord record;
   WorldLists world;
 
-  // The capture surface, reused once the image call of the last capture is gone.
-  raster::Surface& Capture(int w, int h) {
+  // The capture's surface and record, reused once the image call of the last capture is gone.
+  Shot& Capture(int w, int h) {
     if (capture && capture.use_count() == 1)
       std::atomic_thread_fence(std::memory_order_acquire);  // pairs with the release of the call that read it
     else
-      capture = std::make_shared<raster::Surface>();
-    capture->Resize(w, h);
+      capture = std::make_shared<Shot>();
+    capture->surface.Resize(w, h);
     return *capture;
+  }
+
+  // Draws `camera`'s view into the capture; the call returned makes the image.
+  // With `later`, a frame that reads only what its record holds is filled by
+  // that call too, off the caller's thread when the call is run elsewhere.
+  std::function<PixelImage()> Draw(const Camera& camera, int width, int height, int x, int y, int w, int h, int threads,
+                                   bool later) {
+    // The previous capture's buffer once its image was made: no allocation and
+    // zero fill before the clear every time.
+    Shot& shot = Capture(w, h);
+    raster::Surface& s = shot.surface;
+    const int top = height - y - h;
+    if (threads <= 1) {
+      s.Clear(camera.backgroundColor);
+      DrawRenderers(s, camera, width, height, x, top, nullptr, world);
+      return [shot = capture] { return ToImage(shot->surface); };
+    }
+    shot.record.Begin(s, camera.backgroundColor);
+    DrawRenderers(s, camera, width, height, x, top, &shot.record, world);
+    if (!later || !shot.record.SelfContained()) {
+      shot.record.Fill(threads);
+      return [shot = capture] { return ToImage(shot->surface); };
+    }
+    // One thread: the helpers stay free for the frames drawn meanwhile.
+    return [shot = capture] {
+      shot->record.Fill(1);
+      return ToImage(shot->surface);
+    };
   }
 
   // More than one thread records the draws and fills them in bands.
@@ -549,7 +582,8 @@ int RenderSystem::frameWidth() const { return impl_->screen.width; }
 int RenderSystem::frameHeight() const { return impl_->screen.height; }
 
 PixelImage RenderSystem::RenderCamera(const Camera* camera, int width, int height) {
-  return RenderCameraLater(camera, width, height)();
+  if (!CheckCapture(camera, width, height, 0, 0, width, height)) return PixelImage();
+  return impl_->Draw(*camera, width, height, 0, 0, width, height, Threads(), false)();
 }
 
 std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera, int width, int height) {
@@ -558,24 +592,25 @@ std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera
 
 std::function<PixelImage()> RenderSystem::RenderCameraLater(const Camera* camera, int width, int height, int x, int y,
                                                             int w, int h) {
+  if (!CheckCapture(camera, width, height, x, y, w, h)) return [] { return PixelImage(); };
+  return impl_->Draw(*camera, width, height, x, y, w, h, Threads(), true);
+}
+
+bool RenderSystem::CheckCapture(const Camera* camera, int width, int height, int x, int y, int w, int h) {
   if (!camera) {
     Log::Error("render: RenderCamera without a camera");
-    return [] { return PixelImage(); };
+    return false;
   }
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
     Log::Error("render: off-screen size ", width, " x ", height, " is outside 1..8192");
-    return [] { return PixelImage(); };
+    return false;
   }
   if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > width - w || y > height - h) {
     Log::Error("render: the part ", w, " x ", h, " at ", x, ", ", y, " is not inside the ", width, " x ", height,
                " picture");
-    return [] { return PixelImage(); };
+    return false;
   }
-  // The previous capture's buffer once its image was made: no allocation and
-  // zero fill before the clear every time.
-  raster::Surface& s = impl_->Capture(w, h);
-  DrawWorld(s, *camera, width, height, x, height - y - h, impl_->record, impl_->world, Threads());
-  return [s = impl_->capture] { return ToImage(*s); };
+  return true;
 }
 
 void RenderSystem::PrepareCapture(int w, int h) {
@@ -584,9 +619,9 @@ void RenderSystem::PrepareCapture(int w, int h) {
     return;
   }
   // A new surface is zero filled here, which writes its pages in.
-  impl_->Capture(w, h);
+  Impl::Shot& shot = impl_->Capture(w, h);
   // A level's picture is a few thousand vertices in some hundred draws.
-  impl_->record.Reserve(8192, 16384, 256);
+  shot.record.Reserve(8192, 16384, 256);
   impl_->world.vertices.reserve(1024);
 }
 

@@ -176,11 +176,13 @@ TEST(RasterTest, ARecordedFrameFilledInBandsIsTheFrameDrawnStraight) {
     DrawRecord rec;
     for (unsigned frame = 0; frame < 2; ++frame) {  // the once-only marks carry over between frames
       straight.Clear(kBack);
+      if (frame == 1) rec.Reserve(1 << 12, 1 << 13, 64);  // room made between frames
       rec.Begin(banded, kBack);
       for (const Batch& b : Frame(10 + frame, texels)) {
         const int nv = static_cast<int>(b.v.size()), ni = static_cast<int>(b.idx.size());
         DrawTriangles(straight, b.v.data(), nv, b.idx.data(), ni, b.sh);
         rec.Draw(b.v.data(), nv, b.idx.data(), ni, b.sh);
+        rec.Reserve(1 << 14, 1 << 15, 256);  // ignored while recording: the draws so far stay
       }
       rec.Fill(c.threads);
       EXPECT_EQ(Differing(straight, banded), 0)

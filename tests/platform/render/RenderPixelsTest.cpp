@@ -247,6 +247,47 @@ TEST_F(PixelsTest, APartCaptureIsThatCropOfTheWholePicture) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "is not inside"));
 }
 
+TEST_F(PixelsTest, ACaptureIsTheSceneAsItWasWhenAskedFor) {
+  // The image call runs after the scene has moved on: quads moved, a texture
+  // repainted. Made ready at load or not, the picture is the one asked for.
+  struct Case {
+    const char* what;
+    bool textured, prepared;
+  } cases[] = {{"flat", false, false},
+               {"flat, made ready", false, true},
+               {"textured", true, false},
+               {"textured, made ready", true, true}};
+  for (const Case& c : cases) {
+    auto* red = Quad("red", -6, -6, 2, 2, Flat({1, 0, 0, 1}));
+    auto* band = Quad("band", -9, 1, 9, 4, Flat({0, 0, 1, 0.5f}));
+    std::shared_ptr<Texture2D> tex;
+    GameObject* sprite = nullptr;
+    if (c.textured) {
+      tex = std::make_shared<Texture2D>(2, 1);
+      tex->filter = Texture2D::Filter::Point;
+      tex->SetPixel(0, 0, {0, 1, 0, 1});
+      tex->SetPixel(1, 0, {1, 1, 0, 1});
+      sprite = GameObject::Create("sprite");
+      sprite->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(tex, {0, 0}, 0.5f);
+    }
+    if (c.prepared) rs->PrepareCapture(120, 100);
+    const PixelImage before = rs->RenderCamera(cam, 200, 200).Crop(20, 40, 120, 100);
+    auto later = rs->RenderCameraLater(cam, 200, 200, 20, 40, 120, 100);
+    red->transform()->SetPosition({3, 3, 0});
+    band->transform()->SetPosition({0, -5, 0});
+    if (tex) tex->SetPixel(0, 0, {1, 1, 1, 1});
+    const PixelImage now = rs->RenderCamera(cam, 200, 200).Crop(20, 40, 120, 100);
+    EXPECT_EQ(later(), before) << c.what;
+    EXPECT_NE(now, before) << c.what;
+    DestroyImmediate(red->gameObject());
+    DestroyImmediate(band->gameObject());
+    if (sprite) DestroyImmediate(sprite);
+  }
+  LogCapture log;
+  rs->PrepareCapture(0, 100);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "capture size"));
+}
+
 TEST_F(PixelsTest, PngRoundTripKeepsAlphaAndRejectsGarbage) {
   PixelImage img(3, 2, {0.2f, 0.4f, 0.6f, 1});
   img.SetPixel(0, 0, {1, 0, 0, 0.5f});

@@ -153,6 +153,8 @@ class RenderSystem : public EngineSystem {
 
  private:
   int Threads() const;
+  /// Logs what makes a capture impossible; false then.
+  static bool CheckCapture(const Camera* camera, int width, int height, int x, int y, int w, int h);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int framesDrawn_ = 0;
