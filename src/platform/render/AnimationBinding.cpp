@@ -186,6 +186,8 @@ ClipBinding ClipBinding::Bind(const AnimationClip& clip, GameObject* root) {
     Binding b;
     std::string why;
     if (BindCurve(c, root, b, why)) {
+      out.writesRunCode |=
+          b.kind == TargetKind::Active || b.kind == TargetKind::Enabled || b.kind == TargetKind::FieldJson;
       out.bindings.push_back(std::move(b));
     } else {
       Log::Warning("Animation '", clip.path, "' on '", root->Path(), "': curve ", i, " (",
@@ -313,6 +315,18 @@ void PoseMixer::Add(Binding& b, float clipTime, float weight, bool merge) {
   int dims = std::min(c.dims, e->binding->curve->dims);
   for (int i = 0; i < dims; ++i) e->sum[i] += v[i] * weight;
   e->weight += weight;
+}
+
+void PoseMixer::WriteAlone(Binding& b, float clipTime, float weight) {
+  if (weight <= 0 || !b.go) return;
+  const AnimationCurve& c = *b.curve;
+  float v[4];
+  c.Evaluate(clipTime, v, b.keyHint);
+  // The mean of one weighted value, worked as Add and Apply work it (a -0
+  // comes out +0 there too).
+  float sum = 0;
+  for (int i = 0; i < c.dims; ++i) v[i] = (sum + v[i] * weight) / (sum + weight);
+  WriteNumbers(b, v, c.dims);
 }
 
 void PoseMixer::Apply() {
