@@ -168,9 +168,7 @@ void Canvas::RootCanvases(std::vector<Canvas*>& out) {
   for (const Found& f : found) out.push_back(f.canvas);
 }
 
-void Canvas::ForceUpdateCanvases() {
-  for (Canvas* c : RootCanvases()) LayoutRebuilder::Rebuild(c->gameObject());
-}
+void Canvas::ForceUpdateCanvases() { LayoutRebuilder::Rebuild(RootCanvases()); }
 
 // ---- CanvasGroup -----------------------------------------------------------
 
