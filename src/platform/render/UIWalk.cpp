@@ -116,12 +116,22 @@ Graphic* TopHitBelow(GameObject* go, const LazyPlacement& p, bool blocks, bool c
   const bool ownClipped = clipped;
   const Rect ownClip = clip;
   bool masked = false;
-  // The groups and the mask first: they hold for the children and for the
-  // object's own graphics, whichever comes first among its components.
+  // One look at each component. The groups and the mask hold for the
+  // children and for the object's own graphics, whichever comes first; a
+  // component is at most one of the three (each derives from Component
+  // alone). Graphics that could take a hit wait, a few in place: with more,
+  // the components are read again.
+  Graphic* few[4];
+  size_t n = 0;
   go->ForEachComponent<Component>([&](Component* c) {
-    if (CanvasGroup* g = ComponentAs<CanvasGroup>(c); g && g->enabled())
-      blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-    if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
+    if (Graphic* g = ComponentAs<Graphic>(c)) {
+      if (g->enabled() && g->raycastTarget) {
+        if (n < 4) few[n] = g;
+        ++n;
+      }
+    } else if (CanvasGroup* g = ComponentAs<CanvasGroup>(c)) {
+      if (g->enabled()) blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    } else if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
       Rect r = Bounds(p.get());
       clip = clipped ? Intersect(clip, r) : r;
       clipped = masked = true;
@@ -133,10 +143,17 @@ Graphic* TopHitBelow(GameObject* go, const LazyPlacement& p, bool blocks, bool c
       if (Graphic* hit = TopHitBelow(ch->get(), LazyPlacement{&p, ch->get(), {}, false}, blocks, clipped, clip, screen))
         return hit;
   // Then the own graphics, last to first (a destroyed one is not enabled).
+  auto hits = [&](Graphic* g) {
+    return MayHit(g, blocks, ownClipped, ownClip, screen) && HitsInside(g, p.get(), screen);
+  };
+  if (n <= 4) {
+    for (size_t i = n; i-- > 0;)
+      if (hits(few[i])) return few[i];
+    return nullptr;
+  }
   const auto& comps = go->components();
   for (auto c = comps.rbegin(); c != comps.rend(); ++c)
-    if (Graphic* g = ComponentAs<Graphic>(c->get()))
-      if (MayHit(g, blocks, ownClipped, ownClip, screen) && HitsInside(g, p.get(), screen)) return g;
+    if (Graphic* g = ComponentAs<Graphic>(c->get()); g && hits(g)) return g;
   return nullptr;
 }
 
