@@ -168,7 +168,9 @@ void Canvas::RootCanvases(std::vector<Canvas*>& out) {
   for (const Found& f : found) out.push_back(f.canvas);
 }
 
-void Canvas::ForceUpdateCanvases() { LayoutRebuilder::Rebuild(RootCanvases()); }
+void Canvas::ForceUpdateCanvases() {
+  for (Canvas* c : RootCanvases()) LayoutRebuilder::Rebuild(c->gameObject());
+}
 
 // ---- CanvasGroup -----------------------------------------------------------
 

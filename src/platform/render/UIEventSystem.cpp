@@ -114,7 +114,7 @@ void EventSystem::OnAfterInput() {
   // keeps its storage from frame to frame.
   static std::vector<Canvas*> roots;
   Canvas::RootCanvases(roots);
-  LayoutRebuilder::Rebuild(roots);
+  for (Canvas* c : roots) LayoutRebuilder::Rebuild(c->gameObject());
 
   static std::vector<Touch> touches;  // a copy: handlers may feed input
   touches = Input::touches();

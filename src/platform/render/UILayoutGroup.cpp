@@ -423,9 +423,11 @@ LayoutGroup::~LayoutGroup() { RemovePart(this); }
 ContentSizeFitter::ContentSizeFitter() { AddPart(this); }
 ContentSizeFitter::~ContentSizeFitter() { RemovePart(this); }
 
-namespace {
-// Both rounds over the branches found for `root`.
-void RebuildOn(GameObject* root, const Branches& branches) {
+void LayoutRebuilder::Rebuild(GameObject* root) {
+  if (!root) return;
+  // Laying out switches nothing on or off, so the branches hold for both rounds.
+  static thread_local Branches branches;
+  BranchesToParts(root, branches);
   if (branches.empty()) return;
   bool met = Fit(root, branches);
   met |= Place(root, branches);
@@ -435,43 +437,6 @@ void RebuildOn(GameObject* root, const Branches& branches) {
   if (!met) return;
   Fit(root, branches);
   Place(root, branches);
-}
-}  // namespace
-
-void LayoutRebuilder::Rebuild(GameObject* root) {
-  if (!root) return;
-  // Laying out switches nothing on or off, so the branches hold for both rounds.
-  static thread_local Branches branches;
-  BranchesToParts(root, branches);
-  RebuildOn(root, branches);
-}
-
-void LayoutRebuilder::Rebuild(const std::vector<Canvas*>& roots) {
-  // Laying out switches nothing on or off: the branches of every root can be
-  // found before any is laid out, in one look at the parts instead of one per root.
-  static thread_local std::vector<Branches> branches;
-  if (branches.size() < roots.size()) branches.resize(roots.size());
-  for (size_t i = 0; i < roots.size(); ++i) branches[i].clear();
-  {
-    std::lock_guard<std::mutex> lock(gPartsLock);
-    for (const Component* c : LayoutParts()) {
-      const GameObject* g = c->gameObject();
-      if (!g || !c->enabled() || (g->inScene() && !g->activeInHierarchy())) continue;
-      for (const GameObject* up = g; up; up = up->parent())
-        for (size_t i = 0; i < roots.size(); ++i) {
-          const GameObject* root = roots[i]->gameObject();
-          if (up != root) continue;
-          for (const GameObject* a = g; a != root; a = a->parent()) branches[i].push_back(a);
-          branches[i].push_back(root);
-        }
-    }
-  }
-  for (size_t i = 0; i < roots.size(); ++i) {
-    Branches& b = branches[i];
-    std::sort(b.begin(), b.end());
-    b.erase(std::unique(b.begin(), b.end()), b.end());
-    RebuildOn(roots[i]->gameObject(), b);
-  }
 }
 
 }  // namespace ib

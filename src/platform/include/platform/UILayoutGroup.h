@@ -12,8 +12,6 @@
 
 namespace ib {
 
-class Canvas;
-
 /// Inner margins in canvas units. Files write [left, right, top, bottom].
 struct RectOffset {
   float left = 0, right = 0, top = 0, bottom = 0;
@@ -117,8 +115,6 @@ struct LayoutRebuilder {
   /// Fits sizes (innermost first) and then places children (outermost first)
   /// in the active subtree of `root`.
   static void Rebuild(GameObject* root);
-  /// Rebuild of each root canvas in turn.
-  static void Rebuild(const std::vector<Canvas*>& roots);
   /// What a widget wants along an axis: layout element, layout group, text
   /// or image, else its current size.
   static float PreferredSize(const GameObject* go, int axis);
