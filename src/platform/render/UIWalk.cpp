@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 namespace ib::uiwalk {
 namespace {
@@ -100,14 +102,25 @@ bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clip
 // hold no mask: neither they nor the objects between them and the canvas then
 // need theirs, and nothing changes while the walk runs.
 struct LazyPlacement {
-  const LazyPlacement* parent;
-  const GameObject* go;
-  mutable UILayout::Placement place;
-  mutable bool known;
-  const UILayout::Placement& get() const {
-    if (!known) place = UILayout::Child(parent->get(), go), known = true;
-    return place;
+  LazyPlacement(const LazyPlacement* up, const GameObject* object) : parent(up), go(object) {}
+  LazyPlacement(const GameObject* object, const UILayout::Placement& p) : go(object), known(true) {
+    new (&slot.place) UILayout::Placement(p);
   }
+  const UILayout::Placement& get() const {
+    if (!known) new (&slot.place) UILayout::Placement(UILayout::Child(parent->get(), go)), known = true;
+    return slot.place;
+  }
+
+  const LazyPlacement* parent = nullptr;
+  const GameObject* go;
+  // Left unmade until asked for: most objects of a walk never are.
+  static_assert(std::is_trivially_destructible_v<UILayout::Placement>);
+  union Slot {
+    Slot() {}
+    UILayout::Placement place;
+  };
+  mutable Slot slot;
+  mutable bool known = false;
 };
 
 // Visit backwards: the children last to first, then the object's own
@@ -140,7 +153,7 @@ Graphic* TopHitBelow(GameObject* go, const LazyPlacement& p, bool blocks, bool c
   const auto& kids = go->children();
   for (auto ch = kids.rbegin(); ch != kids.rend(); ++ch)
     if ((*ch)->activeInHierarchy())
-      if (Graphic* hit = TopHitBelow(ch->get(), LazyPlacement{&p, ch->get(), {}, false}, blocks, clipped, clip, screen))
+      if (Graphic* hit = TopHitBelow(ch->get(), LazyPlacement(&p, ch->get()), blocks, clipped, clip, screen))
         return hit;
   // Then the own graphics, last to first (a destroyed one is not enabled).
   auto hits = [&](Graphic* g) {
@@ -167,7 +180,7 @@ Graphic* TopHit(const std::vector<Canvas*>& roots, Vector2 screen) {
   for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
     GameObject* go = (*c)->gameObject();
     if (!go->activeInHierarchy()) continue;
-    const LazyPlacement root{nullptr, go, UILayout::Resolve(go), true};
+    const LazyPlacement root(go, UILayout::Resolve(go));
     if (Graphic* hit = TopHitBelow(go, root, true, false, {}, screen)) return hit;
   }
   return nullptr;
