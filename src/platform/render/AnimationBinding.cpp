@@ -329,7 +329,7 @@ void PoseMixer::WriteAlone(Binding& b, float clipTime, float weight) {
   WriteNumbers(b, v, c.dims);
 }
 
-void PoseMixer::Apply() {
+void PoseMixer::Apply(const Ref<Component>* owner) {
   std::vector<Entry> entries;
   entries.swap(entries_);
   std::vector<std::shared_ptr<const void>> keep;
@@ -348,6 +348,8 @@ void PoseMixer::Apply() {
     for (int i = 0; i < dims; ++i) v[i] = e.sum[i] / e.weight;
     WriteNumbers(*e.binding, v, dims);
   }
+  // A write may have destroyed the owner, and this mixer with it.
+  if (owner && !*owner) return;
   // The lists go back for the next pose with their storage, unless a write
   // posed anew meanwhile.
   keep.clear();

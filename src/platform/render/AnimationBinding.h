@@ -66,8 +66,10 @@ class PoseMixer {
   /// Keeps what owns the added bindings and curves alive until Apply has
   /// written them, even if a callback run by a write destroys their owner.
   void Keep(std::shared_ptr<const void> owner) { keep_.push_back(std::move(owner)); }
-  /// Writes and clears. Writing may run callbacks (activation), so it is last.
-  void Apply();
+  /// Writes and clears. Writing may run callbacks (activation), so it is
+  /// last; `owner`, when given, holds this mixer, and once it is gone after
+  /// the writes the mixer is not touched again.
+  void Apply(const Ref<Component>* owner = nullptr);
   /// Add and Apply of one clip alone in the mix, for clips whose writes run
   /// no code: each value is written as soon as it is known.
   static void WriteAlone(Binding& b, float clipTime, float weight);

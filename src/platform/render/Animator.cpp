@@ -483,7 +483,7 @@ void Animator::Pose() {
     }
     // Otherwise the mix; when a write may run code, what it needs stays alive
     // until the writes are done, and the pose stops if that code changed us.
-    Ref<Animator> self;
+    Ref<Component> self;
     std::shared_ptr<AnimatorController> ctl;
     if (runsCode) self = this, ctl = controller;
     for (size_t i = 0; i < clips.size(); ++i) {
@@ -495,7 +495,7 @@ void Animator::Pose() {
     }
     if (runsCode) r.mixer.Keep(ctl);
     // Later layers write over earlier ones.
-    r.mixer.Apply();
+    r.mixer.Apply(runsCode ? &self : nullptr);
     if (runsCode && (!self || controller != ctl)) return;  // switching an object on ran code that changed us
   }
 }

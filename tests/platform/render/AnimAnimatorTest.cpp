@@ -433,7 +433,7 @@ TEST_F(AnimatorTest, RebindAnimatesTheObjectsThatReplacedTheOldOnes) {
 TEST_F(AnimatorTest, CodeRunByAPoseMayDestroyTheAnimatorOrSwapItsController) {
   const char* two = R"({"layers": [
       {"states": [{"name": "a", "clip": {"curves": [
-          {"path": "lamp", "type": "GameObject", "property": "active", "keys": [[0, 1]]},
+          {"path": "../lamp", "type": "GameObject", "property": "active", "keys": [[0, 1]]},
           {"type": "Transform", "property": "localPosition.x", "keys": [[0, 1]]}]}}]},
       {"name": "Top", "states": [{"name": "b", "clip": {"curves": [
           {"type": "Transform", "property": "localPosition.y", "keys": [[0, 2]]}]}}]}]})";
@@ -451,12 +451,14 @@ TEST_F(AnimatorTest, CodeRunByAPoseMayDestroyTheAnimatorOrSwapItsController) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    boy = GameObject::Create("boy");
+    // The lamp beside the animated object, so that its code may destroy that.
+    GameObject* holder = GameObject::Create("holder");
+    boy = GameObject::Create("boy", holder);
     animator = boy->AddComponent<Animator>();
     std::string err;
     animator->SetController(AnimatorController::Parse(two, "lamp.controller", err));
     ASSERT_EQ(animator->layerCount(), 2) << err;
-    GameObject* lamp = GameObject::Create("lamp", boy);
+    GameObject* lamp = GameObject::Create("lamp", holder);
     lamp->AddComponent<AnimTestEnableHook>();
     lamp->SetActive(false);
     Ref<GameObject> alive(boy);
@@ -467,12 +469,14 @@ TEST_F(AnimatorTest, CodeRunByAPoseMayDestroyTheAnimatorOrSwapItsController) {
     };
     engine.Frame(1.0 / 60);
     gOnEnable = nullptr;
-    if (!alive) continue;
     EXPECT_TRUE(lamp->activeSelf());
-    EXPECT_EQ(boy->transform()->localPosition.x, 1);
-    EXPECT_EQ(boy->transform()->localPosition.y, c.secondLayerPosed ? 2 : 0);
+    EXPECT_EQ(alive.get() != nullptr, c.then != Then::DestroyObject);
+    if (alive) {
+      EXPECT_EQ(boy->transform()->localPosition.x, 1);
+      EXPECT_EQ(boy->transform()->localPosition.y, c.secondLayerPosed ? 2 : 0);
+    }
     engine.Frame(1.0 / 60);  // and the next frames go on
-    DestroyImmediate(boy);
+    DestroyImmediate(holder);
   }
 }
 
