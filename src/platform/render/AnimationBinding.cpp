@@ -186,6 +186,8 @@ ClipBinding ClipBinding::Bind(const AnimationClip& clip, GameObject* root) {
     Binding b;
     std::string why;
     if (BindCurve(c, root, b, why)) {
+      out.writesRunCode |=
+          b.kind == TargetKind::Active || b.kind == TargetKind::Enabled || b.kind == TargetKind::FieldJson;
       out.bindings.push_back(std::move(b));
     } else {
       Log::Warning("Animation '", clip.path, "' on '", root->Path(), "': curve ", i, " (",
@@ -315,7 +317,19 @@ void PoseMixer::Add(Binding& b, float clipTime, float weight, bool merge) {
   e->weight += weight;
 }
 
-void PoseMixer::Apply() {
+void PoseMixer::WriteAlone(Binding& b, float clipTime, float weight) {
+  if (weight <= 0 || !b.go) return;
+  const AnimationCurve& c = *b.curve;
+  float v[4];
+  c.Evaluate(clipTime, v, b.keyHint);
+  // The mean of one weighted value, worked as Add and Apply work it (a -0
+  // comes out +0 there too).
+  float sum = 0;
+  for (int i = 0; i < c.dims; ++i) v[i] = (sum + v[i] * weight) / (sum + weight);
+  WriteNumbers(b, v, c.dims);
+}
+
+void PoseMixer::Apply(const Ref<Component>* owner) {
   std::vector<Entry> entries;
   entries.swap(entries_);
   std::vector<std::shared_ptr<const void>> keep;
@@ -334,6 +348,8 @@ void PoseMixer::Apply() {
     for (int i = 0; i < dims; ++i) v[i] = e.sum[i] / e.weight;
     WriteNumbers(*e.binding, v, dims);
   }
+  // A write may have destroyed the owner, and this mixer with it.
+  if (owner && !*owner) return;
   // The lists go back for the next pose with their storage, unless a write
   // posed anew meanwhile.
   keep.clear();

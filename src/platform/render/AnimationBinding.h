@@ -47,6 +47,9 @@ struct Binding {
 struct ClipBinding {
   const AnimationClip* clip = nullptr;
   std::vector<Binding> bindings;
+  /// Some write switches an object or a component, or reads a field from
+  /// JSON: it may run code that changes or destroys what is being posed.
+  bool writesRunCode = false;
 
   static ClipBinding Bind(const AnimationClip& clip, GameObject* root);
   /// Key caches forget what was written (a state or timeline clip starts again).
@@ -63,8 +66,13 @@ class PoseMixer {
   /// Keeps what owns the added bindings and curves alive until Apply has
   /// written them, even if a callback run by a write destroys their owner.
   void Keep(std::shared_ptr<const void> owner) { keep_.push_back(std::move(owner)); }
-  /// Writes and clears. Writing may run callbacks (activation), so it is last.
-  void Apply();
+  /// Writes and clears. Writing may run callbacks (activation), so it is
+  /// last; `owner`, when given, holds this mixer, and once it is gone after
+  /// the writes the mixer is not touched again.
+  void Apply(const Ref<Component>* owner = nullptr);
+  /// Add and Apply of one clip alone in the mix, for clips whose writes run
+  /// no code: each value is written as soon as it is known.
+  static void WriteAlone(Binding& b, float clipTime, float weight);
 
  private:
   struct Entry {

@@ -34,6 +34,10 @@ struct Animator::Runtime {
     int state = -1;
     float norm = 0;
     bool fresh = true;  // events at the very start are still due
+    // The bindings of the clips posed last (a state plays one or two), so
+    // that a pose looks nothing up while the state plays on.
+    const AnimationClip* posed[2] = {nullptr, nullptr};
+    std::shared_ptr<anim::ClipBinding> posedBinding[2];
   };
   const AnimatorController* bound = nullptr;
   std::shared_ptr<AnimatorController> hold;
@@ -72,7 +76,7 @@ void Animator::Reset() {
   r.serial++;
   if (!controller) return;
   for (auto& p : controller->parameters) r.params.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
-  for (auto& l : controller->layers) r.layers.push_back({l.states.empty() ? -1 : l.defaultState, 0, true});
+  for (auto& l : controller->layers) r.layers.emplace_back().state = l.states.empty() ? -1 : l.defaultState;
 }
 
 void Animator::Rebind() { rt_->dropBindings = true; }
@@ -303,17 +307,16 @@ int Animator::GetLayerIndex(const std::string& name) const {
 
 void Animator::Advance(float dt) {
   if (!Ready()) return;
-  Ref<Animator> self(this);
   for (size_t li = 0; li < rt_->layers.size(); ++li) {
-    AdvanceLayer(static_cast<int>(li), dt * speed);
-    if (!self || !controller || li >= rt_->layers.size()) return;  // an event destroyed us or changed the controller
+    if (!AdvanceLayer(static_cast<int>(li), dt * speed)) return;  // an event destroyed us
+    if (!controller || li >= rt_->layers.size()) return;          // or changed the controller
   }
   Pose();
 }
 
-void Animator::AdvanceLayer(int layer, float dt) {
+bool Animator::AdvanceLayer(int layer, float dt) {
   Runtime::Layer& ly = rt_->layers[layer];
-  if (ly.state < 0) return;
+  if (ly.state < 0) return true;
   const AnimatorState& st = controller->layers[layer].states[ly.state];
   auto clips = ClipsOf(st, st.blendParameter >= 0 ? rt_->params[st.blendParameter].f : 0);
   float s = st.speed * (st.speedParameter >= 0 ? rt_->params[st.speedParameter].f : 1);
@@ -322,28 +325,31 @@ void Animator::AdvanceLayer(int layer, float dt) {
   ly.norm = cur;
   bool fresh = ly.fresh;
   ly.fresh = false;
-  Ref<Animator> self(this);
   unsigned serial = rt_->serial;
-  FireEvents(layer, prev, cur, fresh);
-  if (!self || rt_->serial != serial) return;  // an event played another state: that one now runs
+  if (!FireEvents(layer, prev, cur, fresh)) return false;
+  if (rt_->serial != serial) return true;  // an event played another state: that one now runs
   CheckTransitions(layer, prev);
+  return true;
 }
 
-void Animator::FireEvents(int layer, float from, float to, bool includeStart) {
+bool Animator::FireEvents(int layer, float from, float to, bool includeStart) {
   const Runtime::Layer& ly = rt_->layers[layer];
   const AnimatorState& st = controller->layers[layer].states[ly.state];
   auto clips = ClipsOf(st, st.blendParameter >= 0 ? rt_->params[st.blendParameter].f : 0);
   const Weighted* h = Heaviest(clips);  // a blend fires the events of its heaviest clip only
-  if (!h || !h->clip || h->clip->events.empty()) return;
+  if (!h || !h->clip || h->clip->events.empty()) return true;
   const AnimationClip& clip = *h->clip;
-  auto hold = controller;  // the clip stays alive even if an event swaps the controller
   const float len = ClipLength(&clip);
   bool forward = to >= from;
   float lo = std::min(from, to), hi = std::max(from, to);
   if (hi - lo > 64) lo = hi - 1;  // a huge step fires one loop's events, not thousands
   int kFirst = clip.loop ? std::max(0, static_cast<int>(std::floor(lo))) : 0;
   int kLast = clip.loop ? std::max(0, static_cast<int>(std::floor(hi))) : 0;
-  Ref<Animator> self(this);
+  // Taken at the first event sent: what it runs may destroy us or swap the
+  // controller, and the clip must stay alive meanwhile.
+  Ref<Animator> self;
+  std::shared_ptr<AnimatorController> hold;
+  bool sending = false;
   unsigned serial = rt_->serial;
   GameObject* go = gameObject();
   for (int k = kFirst; k <= kLast; ++k) {
@@ -351,11 +357,14 @@ void Animator::FireEvents(int layer, float from, float to, bool includeStart) {
       float v = e.time / len + static_cast<float>(k);
       bool due = forward ? (v > lo && v <= hi) || (includeStart && v == lo) : (v >= lo && v < hi);
       if (!due) continue;
+      if (!sending) self = this, hold = controller, sending = true;
       if (SendMessage(go, e.function, e.arg) == 0 && rt_->warned.insert("event:" + e.function).second)
         Log::Warning("Animation event '", e.function, "' of '", clip.path, "' on '", go->Path(), "' has no receiver");
-      if (!self || rt_->serial != serial) return;
+      if (!self) return false;
+      if (rt_->serial != serial) return true;
     }
   }
+  return true;
 }
 
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
@@ -431,31 +440,63 @@ bool Animator::CheckTransitions(int layer, float prevNorm) {
   return false;
 }
 
+anim::ClipBinding& Animator::BindingOf(int layer, int slot, const AnimationClip* clip) {
+  Runtime& r = *rt_;
+  Runtime::Layer& ly = r.layers[layer];
+  if (ly.posed[slot] != clip || !ly.posedBinding[slot]) {
+    auto it = r.bindings.find(clip);
+    if (it == r.bindings.end())
+      it = r.bindings.emplace(clip, std::make_shared<anim::ClipBinding>(anim::ClipBinding::Bind(*clip, gameObject())))
+               .first;
+    ly.posed[slot] = clip;
+    ly.posedBinding[slot] = it->second;
+  }
+  return *ly.posedBinding[slot];
+}
+
 void Animator::Pose() {
   Runtime& r = *rt_;
-  GameObject* go = gameObject();
-  Ref<Animator> self(this);
-  std::shared_ptr<AnimatorController> ctl = controller;  // keeps the curves alive while they are written
-  if (r.dropBindings) r.bindings.clear(), r.dropBindings = false;
+  if (r.dropBindings) {
+    r.bindings.clear(), r.dropBindings = false;
+    for (auto& ly : r.layers) ly.posed[0] = ly.posed[1] = nullptr, ly.posedBinding[0] = ly.posedBinding[1] = nullptr;
+  }
   for (size_t li = 0; li < r.layers.size(); ++li) {
     const Runtime::Layer& ly = r.layers[li];
     if (ly.state < 0) continue;
     const AnimatorState& st = controller->layers[li].states[ly.state];
     auto clips = ClipsOf(st, st.blendParameter >= 0 ? r.params[st.blendParameter].f : 0);
-    for (const Weighted& w : clips) {
+    anim::ClipBinding* bound[2] = {nullptr, nullptr};
+    bool runsCode = false;
+    for (size_t i = 0; i < clips.size(); ++i) {
+      const Weighted& w = clips.items[i];
       if (!w.clip || w.weight <= 0) continue;
-      auto it = r.bindings.find(w.clip);
-      if (it == r.bindings.end())
-        it =
-            r.bindings.emplace(w.clip, std::make_shared<anim::ClipBinding>(anim::ClipBinding::Bind(*w.clip, go))).first;
-      float t = w.clip->LocalTime(ly.norm * w.clip->length);
-      for (auto& b : it->second->bindings) r.mixer.Add(b, t, w.weight, clips.size() > 1);
-      r.mixer.Keep(it->second);
+      bound[i] = &BindingOf(static_cast<int>(li), static_cast<int>(i), w.clip);
+      runsCode |= bound[i]->writesRunCode;
     }
-    r.mixer.Keep(ctl);
+    // A single clip whose writes run no code goes straight to its targets.
+    if (!runsCode && clips.size() == 1) {
+      if (bound[0]) {
+        float t = clips.items[0].clip->LocalTime(ly.norm * clips.items[0].clip->length);
+        for (auto& b : bound[0]->bindings) anim::PoseMixer::WriteAlone(b, t, clips.items[0].weight);
+      }
+      continue;
+    }
+    // Otherwise the mix; when a write may run code, what it needs stays alive
+    // until the writes are done, and the pose stops if that code changed us.
+    Ref<Component> self;
+    std::shared_ptr<AnimatorController> ctl;
+    if (runsCode) self = this, ctl = controller;
+    for (size_t i = 0; i < clips.size(); ++i) {
+      if (!bound[i]) continue;
+      const Weighted& w = clips.items[i];
+      float t = w.clip->LocalTime(ly.norm * w.clip->length);
+      for (auto& b : bound[i]->bindings) r.mixer.Add(b, t, w.weight, clips.size() > 1);
+      if (runsCode) r.mixer.Keep(ly.posedBinding[i]);
+    }
+    if (runsCode) r.mixer.Keep(ctl);
     // Later layers write over earlier ones.
-    r.mixer.Apply();
-    if (!self || controller != ctl) return;  // switching an object on ran code that changed us
+    r.mixer.Apply(runsCode ? &self : nullptr);
+    if (runsCode && (!self || controller != ctl)) return;  // switching an object on ran code that changed us
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 namespace ib::uiwalk {
 namespace {
@@ -80,50 +82,91 @@ void Collect(std::vector<Item>& out, const std::vector<Canvas*>& roots) {
 
 namespace {
 
-bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clipped, const Rect& clip, Vector2 screen) {
+// What rules a graphic out before its placement is needed.
+bool MayHit(Graphic* g, bool blocks, bool clipped, const Rect& clip, Vector2 screen) {
   if (!g || !g->isActiveAndEnabled() || !g->raycastTarget || !blocks) return false;
-  if (clipped && !clip.Contains(screen)) return false;
+  return !clipped || clip.Contains(screen);
+}
+
+bool HitsInside(Graphic* g, const UILayout::Placement& place, Vector2 screen) {
   Vector2 local = place.toScreen.Inverse().Apply(screen);
   if (!place.local.Contains(local)) return false;
   return g->HitTest(local, place.local);
 }
 
+bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clipped, const Rect& clip, Vector2 screen) {
+  return MayHit(g, blocks, clipped, clip, screen) && HitsInside(g, place, screen);
+}
+
+// A placement worked out when first asked for. Most widgets take no hits and
+// hold no mask: neither they nor the objects between them and the canvas then
+// need theirs, and nothing changes while the walk runs.
+struct LazyPlacement {
+  LazyPlacement(const LazyPlacement* up, const GameObject* object) : parent(up), go(object) {}
+  LazyPlacement(const GameObject* object, const UILayout::Placement& p) : go(object), known(true) {
+    new (&slot.place) UILayout::Placement(p);
+  }
+  const UILayout::Placement& get() const {
+    if (!known) new (&slot.place) UILayout::Placement(UILayout::Child(parent->get(), go)), known = true;
+    return slot.place;
+  }
+
+  const LazyPlacement* parent = nullptr;
+  const GameObject* go;
+  // Left unmade until asked for: most objects of a walk never are.
+  static_assert(std::is_trivially_destructible_v<UILayout::Placement>);
+  union Slot {
+    Slot() {}
+    UILayout::Placement place;
+  };
+  mutable Slot slot;
+  mutable bool known = false;
+};
+
 // Visit backwards: the children last to first, then the object's own
 // graphics last to first, which is Collect's list read from its end.
-Graphic* TopHitBelow(GameObject* go, const UILayout::Placement& p, bool blocks, bool clipped, Rect clip,
-                     Vector2 screen) {
+Graphic* TopHitBelow(GameObject* go, const LazyPlacement& p, bool blocks, bool clipped, Rect clip, Vector2 screen) {
   const bool ownClipped = clipped;
   const Rect ownClip = clip;
   bool masked = false;
-  // An object has a graphic or two; more go to the heap.
+  // One look at each component. The groups and the mask hold for the
+  // children and for the object's own graphics, whichever comes first; a
+  // component is at most one of the three (each derives from Component
+  // alone). Graphics that could take a hit wait, a few in place: with more,
+  // the components are read again.
   Graphic* few[4];
-  std::vector<Graphic*> many;
   size_t n = 0;
-  // One look at each component for the groups, the mask and the graphics.
   go->ForEachComponent<Component>([&](Component* c) {
-    if (CanvasGroup* g = ComponentAs<CanvasGroup>(c); g && g->enabled())
-      blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-    if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
-      Rect r = Bounds(p);
+    if (Graphic* g = ComponentAs<Graphic>(c)) {
+      if (g->enabled() && g->raycastTarget) {
+        if (n < 4) few[n] = g;
+        ++n;
+      }
+    } else if (CanvasGroup* g = ComponentAs<CanvasGroup>(c)) {
+      if (g->enabled()) blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    } else if (RectMask2D* m = ComponentAs<RectMask2D>(c); m && !masked && m->enabled()) {
+      Rect r = Bounds(p.get());
       clip = clipped ? Intersect(clip, r) : r;
       clipped = masked = true;
-    }
-    if (Graphic* g = ComponentAs<Graphic>(c); g && g->enabled()) {
-      if (n < 4) few[n] = g;
-      if (n == 4) many.assign(few, few + 4);
-      if (n >= 4) many.push_back(g);
-      ++n;
     }
   });
   const auto& kids = go->children();
   for (auto ch = kids.rbegin(); ch != kids.rend(); ++ch)
     if ((*ch)->activeInHierarchy())
-      if (Graphic* hit = TopHitBelow(ch->get(), UILayout::Child(p, ch->get()), blocks, clipped, clip, screen))
+      if (Graphic* hit = TopHitBelow(ch->get(), LazyPlacement(&p, ch->get()), blocks, clipped, clip, screen))
         return hit;
-  for (size_t i = n; i-- > 0;) {
-    Graphic* g = n > 4 ? many[i] : few[i];
-    if (HitsAt(g, p, blocks, ownClipped, ownClip, screen)) return g;
+  // Then the own graphics, last to first (a destroyed one is not enabled).
+  auto hits = [&](Graphic* g) {
+    return MayHit(g, blocks, ownClipped, ownClip, screen) && HitsInside(g, p.get(), screen);
+  };
+  if (n <= 4) {
+    for (size_t i = n; i-- > 0;)
+      if (hits(few[i])) return few[i];
+    return nullptr;
   }
+  const auto& comps = go->components();
+  for (auto c = comps.rbegin(); c != comps.rend(); ++c)
+    if (Graphic* g = ComponentAs<Graphic>(c->get()); g && hits(g)) return g;
   return nullptr;
 }
 
@@ -137,7 +180,8 @@ Graphic* TopHit(const std::vector<Canvas*>& roots, Vector2 screen) {
   for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
     GameObject* go = (*c)->gameObject();
     if (!go->activeInHierarchy()) continue;
-    if (Graphic* hit = TopHitBelow(go, UILayout::Resolve(go), true, false, {}, screen)) return hit;
+    const LazyPlacement root(go, UILayout::Resolve(go));
+    if (Graphic* hit = TopHitBelow(go, root, true, false, {}, screen)) return hit;
   }
   return nullptr;
 }

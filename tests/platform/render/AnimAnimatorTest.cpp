@@ -2,6 +2,7 @@
 // parameters, speed, blends, events and the frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -29,6 +30,14 @@ struct AnimTestProbe : Component {
   }
   void OnSay(const std::string& s) { said.push_back(s); }
 };
+// Runs gOnEnable when switched on (by a pose's active curve in the tests).
+std::function<void()> gOnEnable;
+struct AnimTestEnableHook : Component {
+  void OnEnable() override {
+    if (gOnEnable) gOnEnable();
+  }
+};
+
 static RegisterComponent<AnimTestProbe> regProbe("AnimTestProbe", [](auto& f) {
   f.Method("OnRunClick", &AnimTestProbe::OnRunClick);
   f.Method("OnSay", &AnimTestProbe::OnSay);
@@ -74,7 +83,7 @@ std::shared_ptr<AnimatorController> Controller(const char* json = kBoy) {
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override { animator->SetController(Controller()); }
-  void TearDown() override { gOnClick = nullptr; }
+  void TearDown() override { gOnClick = nullptr, gOnEnable = nullptr; }
   std::string State() const {
     auto s = animator->GetCurrentAnimatorStateInfo(0);
     for (auto& st : animator->controller->layers[0].states)
@@ -361,6 +370,114 @@ TEST_F(AnimatorTest, LayersPoseInOrderLaterOnesWin) {
   engine.Frame(1.0 / 60);
   EXPECT_EQ(boy->transform()->localPosition, Vector3(1, 9, 3));
   EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(1).IsName("Face.b"));
+}
+
+// A state of one clip poses its tree exactly as sampling the clip does (the
+// mixed pose), a key of -0 included, at every frame of a loop and over states
+// that share their targets.
+TEST_F(AnimatorTest, AStatePosesWhatSamplingItsClipWrites) {
+  const char* clip = R"({"length": 1, "loop": true, "curves": [
+      {"path": "arm", "type": "Transform", "property": "localEulerAngles.z", "interp": "step",
+       "keys": [[0, -0.0], [0.5, 30]]},
+      {"path": "arm", "type": "Transform", "property": "localPosition", "interp": "smooth",
+       "keys": [[0, [1, 2, 0]], [0.3, [-4, 0.25, 0]], [1, [1, 2, 0]]]},
+      {"path": "arm", "type": "Transform", "property": "localScale.y", "keys": [[0, 1], [0.6, -1]]},
+      {"path": "arm", "type": "RectTransform", "property": "sizeDelta", "keys": [[0, [10, 0]], [0.7, [3, 7.5]]]}]})";
+  std::string err;
+  animator->SetController(AnimatorController::Parse(std::string(R"({"layers": [{"states": [{"name": "a", "clip": )") +
+                                                        clip + R"(}, {"name": "b", "clip": )" + clip + R"(}]}]})",
+                                                    "pose.controller", err));
+  ASSERT_EQ(animator->layerCount(), 1) << err;
+  GameObject* arm = GameObject::Create("arm", boy);
+  arm->AddRect();
+  GameObject* twin = GameObject::Create("twin");
+  GameObject* twinArm = GameObject::Create("arm", twin);
+  twinArm->AddRect();
+  const AnimationClip& sampled = *animator->controller->layers[0].states[0].clip;
+  auto same = [](float a, float b) { return a == b && std::signbit(a) == std::signbit(b); };
+  for (int f = 0; f < 75; ++f) {
+    if (f == 40) animator->Play("b", 0, 0.2f);
+    engine.Frame(1.0 / 60);
+    sampled.SampleAnimation(twin, animator->GetCurrentAnimatorStateInfo(0).normalizedTime * sampled.length);
+    const Transform *a = arm->transform(), *b = twinArm->transform();
+    for (auto [x, y] : {std::pair{a->localEulerAngles.z, b->localEulerAngles.z},
+                        {a->localPosition.x, b->localPosition.x},
+                        {a->localPosition.y, b->localPosition.y},
+                        {a->localScale.y, b->localScale.y},
+                        {arm->rect()->sizeDelta.x, twinArm->rect()->sizeDelta.x},
+                        {arm->rect()->sizeDelta.y, twinArm->rect()->sizeDelta.y}})
+      ASSERT_TRUE(same(x, y)) << "frame " << f << ": " << x << " posed, " << y << " sampled";
+  }
+}
+
+// Objects replaced below the animator are animated once it is told to bind again.
+TEST_F(AnimatorTest, RebindAnimatesTheObjectsThatReplacedTheOldOnes) {
+  std::string err;
+  animator->SetController(AnimatorController::Parse(R"({"layers": [{"states": [{"name": "a", "clip": {"curves": [
+      {"path": "arm", "type": "Transform", "property": "localPosition.x", "keys": [[0, 5]]}]}}]}]})",
+                                                    "arm.controller", err));
+  GameObject* old = GameObject::Create("arm", boy);
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(old->transform()->localPosition.x, 5);
+  DestroyImmediate(old);
+  GameObject* fresh = GameObject::Create("arm", boy);
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(fresh->transform()->localPosition.x, 0);  // still bound to the destroyed one
+  animator->Rebind();
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(fresh->transform()->localPosition.x, 5);
+}
+
+// A pose that switches an object on runs its code, which may destroy the
+// animator or replace its controller half-way through the layers.
+TEST_F(AnimatorTest, CodeRunByAPoseMayDestroyTheAnimatorOrSwapItsController) {
+  const char* two = R"({"layers": [
+      {"states": [{"name": "a", "clip": {"curves": [
+          {"path": "../lamp", "type": "GameObject", "property": "active", "keys": [[0, 1]]},
+          {"type": "Transform", "property": "localPosition.x", "keys": [[0, 1]]}]}}]},
+      {"name": "Top", "states": [{"name": "b", "clip": {"curves": [
+          {"type": "Transform", "property": "localPosition.y", "keys": [[0, 2]]}]}}]}]})";
+  enum class Then { Nothing, DestroyAnimator, DestroyObject, SwapController };
+  struct Case {
+    const char* what;
+    Then then;
+    bool secondLayerPosed;
+  };
+  const Case cases[] = {
+      {"nothing else", Then::Nothing, true},
+      {"destroys the animator", Then::DestroyAnimator, false},
+      {"destroys its object", Then::DestroyObject, false},
+      {"swaps the controller", Then::SwapController, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The lamp beside the animated object, so that its code may destroy that.
+    GameObject* holder = GameObject::Create("holder");
+    boy = GameObject::Create("boy", holder);
+    animator = boy->AddComponent<Animator>();
+    std::string err;
+    animator->SetController(AnimatorController::Parse(two, "lamp.controller", err));
+    ASSERT_EQ(animator->layerCount(), 2) << err;
+    GameObject* lamp = GameObject::Create("lamp", holder);
+    lamp->AddComponent<AnimTestEnableHook>();
+    lamp->SetActive(false);
+    Ref<GameObject> alive(boy);
+    gOnEnable = [&] {
+      if (c.then == Then::DestroyAnimator) DestroyImmediate(animator);
+      if (c.then == Then::DestroyObject) DestroyImmediate(boy);
+      if (c.then == Then::SwapController) animator->SetController(Controller());
+    };
+    engine.Frame(1.0 / 60);
+    gOnEnable = nullptr;
+    EXPECT_TRUE(lamp->activeSelf());
+    EXPECT_EQ(alive.get() != nullptr, c.then != Then::DestroyObject);
+    if (alive) {
+      EXPECT_EQ(boy->transform()->localPosition.x, 1);
+      EXPECT_EQ(boy->transform()->localPosition.y, c.secondLayerPosed ? 2 : 0);
+    }
+    engine.Frame(1.0 / 60);  // and the next frames go on
+    DestroyImmediate(holder);
+  }
 }
 
 TEST_F(AnimatorTest, AnimatorWithoutControllerIsQuiet) {

@@ -214,6 +214,9 @@ TEST_F(UIEventsTest, TheMouseHitsWhatTheListOfHitsPutsOnTop) {
   mask->AddComponent<RectMask2D>();
   image("f", mask, {60, 60}, {200, 200});  // clipped to the mask's upper right quarter
   image("turned", canvasGo, {150, -150}, {120, 40})->transform()->localEulerAngles.z = 45;
+  // Many graphics on one object that take hits, and one that does not.
+  GameObject* stack = image("stack", canvasGo, {-150, 150}, {80, 80});
+  for (int i = 0; i < 5; ++i) stack->AddComponent<Image>()->raycastTarget = i != 4;
   GameObject* upper = GameObject::Create("upper");
   upper->AddComponent<Canvas>()->sortingOrder = 1;
   image("top", upper, {0, 200}, {60, 60});
@@ -232,7 +235,7 @@ TEST_F(UIEventsTest, TheMouseHitsWhatTheListOfHitsPutsOnTop) {
                            << (want ? want->name : "nothing");
       seen.insert(want ? want->name : "nothing");
     }
-  for (const char* name : {"panel", "a", "b", "e", "mask", "f", "turned", "top", "under", "nothing"})
+  for (const char* name : {"panel", "a", "b", "e", "mask", "f", "turned", "stack", "top", "under", "nothing"})
     EXPECT_TRUE(seen.count(name)) << name << " is on top nowhere: the scene does not test it";
 }
 

@@ -299,6 +299,41 @@ TEST_F(UILayoutTest, ARebuildReachesEveryLiveGroupAndFitterBelowItsRoot) {
   EXPECT_TRUE(placed(deep));
 }
 
+// The frame's rebuild of all root canvases at once lays out what a rebuild of
+// each would, and nothing outside them.
+TEST_F(UILayoutTest, TheRebuildOfEveryCanvasReachesTheGroupsOfEachAndNoOthers) {
+  auto row = [](const std::string& name, GameObject* parent) {
+    GameObject* r = parent ? Box(name, parent, {}, {300, 100}) : GameObject::Create(name);
+    UILayout::RectOf(r);
+    Box("a", r, {}, {50, 20});
+    Box("b", r, {}, {50, 20});
+    auto* h = r->AddComponent<HorizontalLayoutGroup>();
+    h->childForceExpandWidth = h->childForceExpandHeight = false;
+    return r;
+  };
+  auto placed = [](GameObject* r) {
+    const RectTransform* a = r->children()[0]->rect();
+    const RectTransform* b = r->children()[1]->rect();
+    return std::fabs(b->anchoredPosition.x - a->anchoredPosition.x - 50) < 0.01f;
+  };
+  GameObject* lower = row("lower", Box("p", canvasGo, {}, {300, 300}));
+  GameObject* upperGo = GameObject::Create("upper");
+  upperGo->AddComponent<Canvas>()->sortingOrder = 1;
+  GameObject* upper = row("upper row", upperGo);
+  // Below a canvas object that is not a canvas any more, and in a template.
+  GameObject* lapsedGo = GameObject::Create("lapsed");
+  lapsedGo->AddComponent<Canvas>()->SetEnabled(false);
+  GameObject* lapsed = row("lapsed row", lapsedGo);
+  auto shelf = GameObject::CreateTemplate("shelf");
+  GameObject* stored = row("stored", shelf.get());
+
+  Canvas::ForceUpdateCanvases();
+  EXPECT_TRUE(placed(lower));
+  EXPECT_TRUE(placed(upper));
+  EXPECT_FALSE(placed(lapsed));
+  EXPECT_FALSE(placed(stored));
+}
+
 }  // namespace
 
 TEST_F(UILayoutTest, RootCanvasesGoBySortingOrderThenSceneOrder) {

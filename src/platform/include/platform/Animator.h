@@ -39,6 +39,10 @@
 
 namespace ib {
 
+namespace anim {
+struct ClipBinding;
+}
+
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
 struct AnimatorParameter {
@@ -202,12 +206,14 @@ class Animator : public Component {
   void Reset();
   void PlayHash(int hash, int layer, float normalizedTime, const std::string& nameForLog);
   void EnterState(int layer, int state, float normalizedTime);
-  void AdvanceLayer(int layer, float dt);
-  void FireEvents(int layer, float from, float to, bool includeStart);
+  // Both false when an event destroyed the animator.
+  bool AdvanceLayer(int layer, float dt);
+  bool FireEvents(int layer, float from, float to, bool includeStart);
   bool CheckTransitions(int layer, float prevNorm);
   bool ConditionsHold(const AnimatorTransition& t) const;
   void ConsumeTriggers(const AnimatorTransition& t);
   void Pose();
+  anim::ClipBinding& BindingOf(int layer, int slot, const AnimationClip* clip);
 
   std::unique_ptr<Runtime> rt_;
 };

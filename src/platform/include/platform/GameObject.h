@@ -282,6 +282,24 @@ int CastSlot() {
   return slot;
 }
 
+namespace detail {
+// The first ask of a type for T (or a component without a type record):
+// dynamic_cast answers, and the type keeps the answer. Out of line, so that
+// the cached answer below stays small enough to inline.
+template <class T>
+[[gnu::noinline]] T* ComponentAsFirst(Component* c) {
+  const ComponentType* type = c->typePtr();
+  if (!type) return dynamic_cast<T*>(c);
+  const size_t slot = static_cast<size_t>(CastSlot<T>());
+  if (slot >= type->casts.size()) type->casts.resize(slot + 1);
+  ComponentType::Cast& e = type->casts[slot];
+  T* t = dynamic_cast<T*>(c);
+  e.state = t ? 2 : 1;
+  e.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+  return t;
+}
+}  // namespace detail
+
 /// `dynamic_cast<T*>(c)` for a component, answered from its type's cache
 /// after the first ask. A type record stands for exactly one class, so the
 /// answer and the pointer adjustment hold for every component of it.
@@ -290,18 +308,15 @@ T* ComponentAs(Component* c) {
   if constexpr (std::is_base_of_v<T, Component>) {
     return c;
   } else {
-    const ComponentType* type = c->typePtr();
-    if (!type) return dynamic_cast<T*>(c);
-    const size_t slot = static_cast<size_t>(CastSlot<T>());
-    if (slot >= type->casts.size()) type->casts.resize(slot + 1);
-    ComponentType::Cast& e = type->casts[slot];
-    if (e.state == 0) {
-      T* t = dynamic_cast<T*>(c);
-      e.state = t ? 2 : 1;
-      e.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
-      return t;
+    if (const ComponentType* type = c->typePtr()) {
+      const size_t slot = static_cast<size_t>(CastSlot<T>());
+      if (slot < type->casts.size()) {
+        const ComponentType::Cast& e = type->casts[slot];
+        if (e.state == 2) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset);
+        if (e.state == 1) return nullptr;
+      }
     }
-    return e.state == 2 ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset) : nullptr;
+    return detail::ComponentAsFirst<T>(c);
   }
 }
 /// Calls a method registered under `name` on every component of `go` that has
