@@ -6,6 +6,8 @@
 
 #include "platform/Log.h"
 #include "platform/physics/PhysicsScenes.h"
+#include "platform/physics/StepClock.h"
+#include "platform/physics/World.h"
 
 namespace ib {
 namespace {
@@ -425,6 +427,31 @@ TEST(Body, SameSceneGivesTheSameStateHash) {
   };
   uint64_t first = run();
   EXPECT_EQ(run(), first);
+}
+
+// Box2D's step profile costs a clock reading per phase: the library's own
+// timer reads none until profiling is switched on. A build where Box2D's
+// timer is still the one called reads times with profiling off.
+TEST(Body, StepProfileReadsTheClockOnlyWhenSwitchedOn) {
+  Engine engine;
+  scenes::MakeBox("ground", {0, -1}, {30, 1});
+  for (int i = 0; i < 4; ++i) scenes::MakeStroke(nullptr, {-3.0f + 1.5f * i, 1.0f}, 12, 0.15f, 10.0f * i);
+  const b2Profile& profile = PhysicsWorld::Get()->impl().b2().GetProfile();
+  auto stepped = [&](bool on) {
+    physics::SetStepProfiling(on);
+    Step(engine, 3);
+    physics::SetStepProfiling(false);
+    return profile;
+  };
+  const b2Profile off = stepped(false);
+  EXPECT_EQ(off.step, 0);
+  EXPECT_EQ(off.collide, 0);
+  EXPECT_EQ(off.solve, 0);
+  const b2Profile on = stepped(true);
+  EXPECT_GT(on.step, 0);
+  EXPECT_GT(on.solve, 0);
+  EXPECT_GE(on.step, on.solve);
+  EXPECT_EQ(stepped(false).step, 0);
 }
 
 }  // namespace
