@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -139,6 +140,30 @@ bool Finite(const Affine2& m);
 /// A pose made of finite numbers; otherwise false, logged once per `logged`
 /// flag: `what` ("the body") stays where it was.
 bool FinitePose(const Affine2& m, float angleDegrees, const GameObject* go, const char* what, bool& logged);
+
+/// True when the local fields of `go`'s transform chain read as `seen` kept
+/// them; otherwise false, with `seen` now holding them. One pass of compares
+/// and copies: no trigonometry.
+inline bool SameChain(const GameObject* go, ChainFields& seen) {
+  bool same = true;
+  int d = 0;
+  for (const GameObject* g = go; g; g = g->parent(), ++d) {
+    if (d == ChainFields::kDepth) {
+      seen.depth = -1;
+      return false;
+    }
+    const Transform* t = g->transform();
+    const float f[5] = {t->localPosition.x, t->localPosition.y, t->localEulerAngles.z, t->localScale.x,
+                        t->localScale.y};
+    uint32_t* kept = seen.bits[d];
+    if (same && std::memcmp(f, kept, sizeof f) == 0) continue;
+    same = false;
+    std::memcpy(kept, f, sizeof f);
+  }
+  same = same && d == seen.depth;
+  seen.depth = d;
+  return same;
+}
 
 /// Poses equal bit for bit (a pose read twice without a change).
 inline bool Same(const Affine2& x, const Affine2& y) {

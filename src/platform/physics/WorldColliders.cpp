@@ -42,6 +42,7 @@ Affine2 World::ColliderToBody(const Collider2D* c) const {
 
 void World::RememberColliderPose(Collider2D* c) {
   GameObject* go = c->gameObject();
+  c->poseFields_.depth = -1;  // SyncStatic reads the pose once more
   if (!c->attachedBody_) {
     ObjectPose(go, c->builtPose_, c->builtAngle_);
     return;
@@ -427,20 +428,26 @@ void World::ApplyMaterial(Collider2D* c) {
 
 void World::SyncStatic(Collider2D* c) {
   GameObject* go = c->gameObject();
-  Affine2 m;
-  float a;
-  ObjectPose(go, m, a);
-  if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
-    if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) return;
-    bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));
-    c->builtPose_ = m;
-    c->builtAngle_ = a;
-    c->staticBody_->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
-    // What rests on it would otherwise float where it was.
-    for (b2ContactEdge* e = c->staticBody_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
-    if (rescaled) {
-      RebuildCollider(c);
-      return;
+  // As for bodies: while the transform chain reads the same, so does the pose.
+  if (!SameChain(go, c->poseFields_)) {
+    Affine2 m;
+    float a;
+    ObjectPose(go, m, a);
+    if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
+      if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) {
+        c->poseFields_.depth = -1;  // builtPose_ stays the last good one
+        return;
+      }
+      bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));
+      c->builtPose_ = m;
+      c->builtAngle_ = a;
+      c->staticBody_->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
+      // What rests on it would otherwise float where it was.
+      for (b2ContactEdge* e = c->staticBody_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+      if (rescaled) {
+        RebuildCollider(c);
+        return;
+      }
     }
   }
   SyncColliderFields(c);

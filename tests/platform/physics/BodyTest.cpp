@@ -2,7 +2,10 @@
 // the transform link, time scale and determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/physics/PhysicsScenes.h"
@@ -427,6 +430,91 @@ TEST(Body, SameSceneGivesTheSameStateHash) {
   };
   uint64_t first = run();
   EXPECT_EQ(run(), first);
+}
+
+// A body's or static collider's pose is worked out again only when a local
+// field of its transform chain changed: every kind of change, at any depth
+// (past the chain kept, too), still moves it, direct field writes included.
+enum class ChainChange { TopPosition, MiddleAngle, OwnScale, Reparent };
+
+class ChainMove : public ::testing::TestWithParam<std::tuple<bool, int, ChainChange>> {};
+
+TEST_P(ChainMove, MovesTheBodyOrStaticCollider) {
+  const auto [body, depth, change] = GetParam();
+  Engine engine;
+  std::vector<GameObject*> chain;
+  for (int i = 0; i < depth; ++i) {
+    chain.push_back(GameObject::Create("link", chain.empty() ? nullptr : chain.back()));
+    chain.back()->transform()->SetLocalPosition({1, 0.5f, 0});
+    chain.back()->transform()->SetLocalEulerAngles({0, 0, 5});
+  }
+  GameObject* go =
+      scenes::MakeBox("box", {3, 2}, {1, 1}, body, RigidbodyType2D::Dynamic, chain.empty() ? nullptr : chain.back());
+  if (body) go->GetComponent<Rigidbody2D>()->gravityScale = 0;
+  GameObject* other = GameObject::Create("other");
+  other->transform()->SetPosition({-4, 7, 0});
+  other->transform()->SetEulerAngles({0, 0, 40});
+  Step(engine, 2);
+  Transform* top = chain.empty() ? go->transform() : chain.front()->transform();
+  switch (change) {
+    case ChainChange::TopPosition:
+      top->localPosition.x += 2;
+      break;
+    case ChainChange::MiddleAngle:
+      (chain.empty() ? go : chain[chain.size() / 2])->transform()->localEulerAngles.z += 30;
+      break;
+    case ChainChange::OwnScale:
+      go->transform()->localScale.x = 2;
+      break;
+    case ChainChange::Reparent:
+      go->SetParent(other, false);
+      break;
+  }
+  // Where the box's corners should be: its bounds, from the transform's own arithmetic.
+  Rect want{1e9f, 1e9f, 0, 0};
+  float xMax = -1e9f, yMax = -1e9f;
+  for (Vector3 corner :
+       {Vector3{-0.5f, -0.5f, 0}, Vector3{0.5f, -0.5f, 0}, Vector3{-0.5f, 0.5f, 0}, Vector3{0.5f, 0.5f, 0}}) {
+    Vector3 w = go->transform()->TransformPoint(corner);
+    want.x = std::min(want.x, w.x), want.y = std::min(want.y, w.y);
+    xMax = std::max(xMax, w.x), yMax = std::max(yMax, w.y);
+  }
+  want.width = xMax - want.x, want.height = yMax - want.y;
+  const Vector3 centre = go->transform()->position();
+  Step(engine);
+  const Rect got = go->GetComponent<Collider2D>()->bounds();
+  EXPECT_NEAR(got.x, want.x, 0.02f);
+  EXPECT_NEAR(got.y, want.y, 0.02f);
+  EXPECT_NEAR(got.width, want.width, 0.04f);
+  EXPECT_NEAR(got.height, want.height, 0.04f);
+  if (body) {
+    EXPECT_NEAR(go->GetComponent<Rigidbody2D>()->position().x, centre.x, 1e-4);
+    EXPECT_NEAR(go->GetComponent<Rigidbody2D>()->position().y, centre.y, 1e-4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Body, ChainMove,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 2, 7),
+                                            ::testing::Values(ChainChange::TopPosition, ChainChange::MiddleAngle,
+                                                              ChainChange::OwnScale, ChainChange::Reparent)));
+
+// A body put back by a direct write where its transform was before the last
+// step returns there: its chain then reads as it did when that step began,
+// not as the pose the step wrote.
+TEST(Body, ABodyPutBackWhereItWasReturnsThere) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("crate", {0, 5}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->gravityScale = 0;
+  rb->SetVelocity({0, -3});
+  Step(engine, 3);
+  const float before = go->transform()->localPosition.y;
+  Step(engine);
+  const float moved = rb->position().y;
+  ASSERT_LT(moved, before - 0.01f);
+  go->transform()->localPosition.y = before;
+  Step(engine);
+  EXPECT_NEAR(rb->position().y, moved, 1e-4);  // the same step again, from where it began
 }
 
 // Box2D's step profile costs a clock reading per phase: the library's own
