@@ -400,6 +400,14 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void PrepareContinuous(float dt);
   /// Marks the bodies that have fallen out of the level (see kFallenDepth).
   void MarkFallen();
+  // How far along gravity the static colliders reach, kept until one of them
+  // is built, moved or taken out, or gravity turns.
+  struct StaticReach {
+    bool stale = true;
+    bool any = false;
+    float far = 0;
+    b2Vec2 down = b2Vec2_zero;
+  } staticReach_;
   /// Both fixtures' bodies have fallen out of the level.
   static bool BothFallen(b2Fixture* a, b2Fixture* b);
   void ApplyForces();

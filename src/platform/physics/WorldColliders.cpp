@@ -75,6 +75,7 @@ bool World::ColliderMoved(const Collider2D* c) const {
 }
 
 bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
+  staticReach_.stale = true;
   ShapeList shapes;
   bool ok = Finite(toBody) && c->BuildShapes(toBody, shapes);
   if (!Finite(toBody)) shapes.error = "the transform is not a finite number";
@@ -153,6 +154,7 @@ bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
 }
 
 void World::DestroyFixtures(Collider2D* c) {
+  staticReach_.stale = true;
   for (b2Fixture* f : c->fixtures_) f->GetBody()->DestroyFixture(f);
   c->fixtures_.clear();
 }
@@ -221,6 +223,7 @@ void World::Unlink(Collider2D* c, bool wakeBody) {
     world_.DestroyBody(c->staticBody_);
     c->staticBody_ = nullptr;
     SwapRemove(statics_, c, &Collider2D::worldIndex_);
+    staticReach_.stale = true;
   } else if (Rigidbody2D* rb = c->attachedBody_) {
     SwapRemove(rb->colliders_, c, &Collider2D::worldIndex_);
     MarkMassDirty(rb);
@@ -258,6 +261,7 @@ void World::RebuildCollider(Collider2D* c) {
     float a;
     ObjectPose(c->gameObject(), m, a);
     if (Finite(m) && Finite(a)) body->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
+    staticReach_.stale = true;
   }
   BuildFixtures(c, body, ColliderToBody(c));
   RememberColliderPose(c);
@@ -442,6 +446,7 @@ void World::SyncStatic(Collider2D* c) {
       c->builtPose_ = m;
       c->builtAngle_ = a;
       c->staticBody_->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
+      staticReach_.stale = true;
       // What rests on it would otherwise float where it was.
       for (b2ContactEdge* e = c->staticBody_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
       if (rescaled) {

@@ -374,6 +374,7 @@ struct FallenCase {
   float depth;  // how far below the origin the pair is
   float upperVy, lowerVy;
   bool meet;
+  bool groundFollows = false;  // after a step the ground is moved to 10 below the pair
 };
 
 class FallenPair : public ::testing::TestWithParam<FallenCase> {};
@@ -381,12 +382,16 @@ class FallenPair : public ::testing::TestWithParam<FallenCase> {};
 TEST_P(FallenPair, MeetsUnlessBothFellOutOfTheLevel) {
   const FallenCase c = GetParam();
   Engine engine;
-  if (c.level) scenes::MakeBox("ground", {0, 0}, {20, 1});
+  GameObject* ground = c.level ? scenes::MakeBox("ground", {0, 0}, {20, 1}) : nullptr;
   GameObject* lower = scenes::MakeStroke(nullptr, {-0.5f, -c.depth}, 10, 0.1f);
   GameObject* upper = scenes::MakeStroke(nullptr, {-0.5f, -c.depth + 0.5f}, 10, 0.1f);
   auto* events = upper->AddComponent<scenes::EventCounter>();
   upper->GetComponent<Rigidbody2D>()->SetVelocity({0, c.upperVy});
   lower->GetComponent<Rigidbody2D>()->SetVelocity({0, c.lowerVy});
+  if (c.groundFollows) {
+    Step(engine);
+    ground->transform()->localPosition.y = -c.depth - 10;
+  }
   Step(engine, 20);
   float above = upper->transform()->position().y - lower->transform()->position().y;
   if (c.meet) {
@@ -402,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Body, FallenPair,
                          ::testing::Values(FallenCase{"far below the level, falling", true, 200, -8, -5, false},
                                            FallenCase{"below the level, within its reach", true, 10, -8, -5, true},
                                            FallenCase{"far below the level, going up", true, 200, 7, 10, true},
-                                           FallenCase{"no level to fall out of", false, 200, -8, -5, true}),
+                                           FallenCase{"no level to fall out of", false, 200, -8, -5, true},
+                                           FallenCase{"the level moved down to them", true, 200, -8, -5, true, true}),
                          [](const auto& i) { return std::to_string(i.index); });
 
 // The same scene stepped twice ends in the same state, bit for bit.
