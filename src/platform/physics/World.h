@@ -347,12 +347,17 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   long long steps() const { return step_; }
   int bodyCount() const { return static_cast<int>(bodies_.size()); }
   int colliderCount() const { return colliders_; }
+  /// The contact points of a pair's contacts, seen from side a or b (ContactPoints2D's first look).
+  void FillContacts(const Pair* p, bool sideA, std::vector<ContactPoint2D>& out) const;
 
   /// Runs the queued immediate exits once the outermost world operation ends.
   struct Scope {
     explicit Scope(World* w) : w_(w) {
       ++w_->opDepth_;
       ++w_->version_;
+      // A callback is changing the world: contact points not yet looked at
+      // are worked out first, as they were when the event began.
+      if (!w_->deliveries_.empty()) w_->FillPendingContacts();
     }
     ~Scope();
     World* w_;
@@ -459,7 +464,8 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   IB_PHYSICS_LOCAL const Hears& HearMask(Collider2D* c);
   IB_PHYSICS_LOCAL void Run(Delivery& d);
   void FinishDeliveriesOf(const Pair* p);
-  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
+  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out);
+  void FillPendingContacts();
   bool Gone(GameObject* const* watch, int n) const;
 
   b2World world_;
