@@ -472,6 +472,7 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   b2Body* ground_ = nullptr;
   std::vector<Rigidbody2D*> bodies_;
   std::vector<Collider2D*> statics_;
+  std::vector<ChainFields> staticFields_;  // by static: what its builtPose_ was read from
   std::vector<ConstantForce2D*> forces_;
   std::vector<Joint2D*> joints_;
   std::vector<Rigidbody2D*> frozen_;

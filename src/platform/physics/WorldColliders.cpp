@@ -42,8 +42,9 @@ Affine2 World::ColliderToBody(const Collider2D* c) const {
 
 void World::RememberColliderPose(Collider2D* c) {
   GameObject* go = c->gameObject();
-  c->poseFields_.depth = -1;  // SyncStatic reads the pose once more
   if (!c->attachedBody_) {
+    if (static_cast<size_t>(c->worldIndex_) < staticFields_.size())
+      staticFields_[c->worldIndex_].depth = -1;  // SyncStatic reads the pose once more
     ObjectPose(go, c->builtPose_, c->builtAngle_);
     return;
   }
@@ -192,6 +193,7 @@ void World::AttachCollider(Collider2D* c) {
     body = c->staticBody_;
     c->worldIndex_ = static_cast<int>(statics_.size());
     statics_.push_back(c);
+    staticFields_.emplace_back();
   }
   c->attached_ = true;
   ++colliders_;
@@ -222,7 +224,12 @@ void World::Unlink(Collider2D* c, bool wakeBody) {
   if (c->staticBody_) {
     world_.DestroyBody(c->staticBody_);
     c->staticBody_ = nullptr;
+    const size_t index = static_cast<size_t>(c->worldIndex_), before = statics_.size();
     SwapRemove(statics_, c, &Collider2D::worldIndex_);
+    if (statics_.size() < before) {  // the static moved into its place brings its fields along
+      staticFields_[index] = staticFields_.back();
+      staticFields_.pop_back();
+    }
     staticReach_.stale = true;
   } else if (Rigidbody2D* rb = c->attachedBody_) {
     SwapRemove(rb->colliders_, c, &Collider2D::worldIndex_);
@@ -433,13 +440,13 @@ void World::ApplyMaterial(Collider2D* c) {
 void World::SyncStatic(Collider2D* c) {
   GameObject* go = c->gameObject();
   // As for bodies: while the transform chain reads the same, so does the pose.
-  if (!SameChain(go, c->poseFields_)) {
+  if (!SameChain(go, staticFields_[c->worldIndex_])) {
     Affine2 m;
     float a;
     ObjectPose(go, m, a);
     if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
       if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) {
-        c->poseFields_.depth = -1;  // builtPose_ stays the last good one
+        staticFields_[c->worldIndex_].depth = -1;  // builtPose_ stays the last good one
         return;
       }
       bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));

@@ -194,7 +194,6 @@ class Collider2D : public Component {
   // body: the chain of local transforms up to the body.
   Affine2 builtPose_;
   float builtAngle_ = 0;
-  physics::ChainFields poseFields_;  // static colliders: what builtPose_ was read from
 };
 
 /// A rectangle of `size` centred on `offset`.
