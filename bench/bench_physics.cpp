@@ -11,6 +11,7 @@
 
 #include <time.h>
 
+#include "StepClock.h"
 #include "World.h"
 #include "platform/Engine.h"
 #include "platform/Physics2D.h"
@@ -160,6 +161,25 @@ uint64_t WorldHash(b2World& w) {
 
 b2World& Box2DOf(Engine&) { return PhysicsWorld::Get()->impl().b2(); }
 
+// Box2D's step profile (box2dRatio, ownMs) is read with the layer's own step
+// clock, switched on for the whole bench.
+const bool kStepProfiling = (physics::SetStepProfiling(true), true);
+
+// 1 when Box2D's steps time themselves with the layer's clock: with
+// profiling off, a step of a plain world then reads 0.
+double OwnStepClock() {
+  b2World w(b2Vec2(0, -10));
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  b2PolygonShape box;
+  box.SetAsBox(0.5f, 0.5f);
+  w.CreateBody(&def)->CreateFixture(&box, 1);
+  physics::SetStepProfiling(false);
+  w.Step(1 / 60.0f, 8, 3);
+  physics::SetStepProfiling(kStepProfiling);
+  return w.GetProfile().step == 0 ? 1 : 0;
+}
+
 // ---- the stroke world ----------------------------------------------------
 
 // 300 strokes of 40 segments (0.1 long, 0.1 thick, as the painter makes them),
@@ -299,6 +319,7 @@ void BM_StrokeWorld_LayerOverRaw(benchmark::State& state) {
   state.counters["box2dRatio"] = Median(box2dRatios);
   // 1 when both stepped the very same simulation (the ratio is then the layer's own cost).
   state.counters["sameState"] = same ? 1 : 0;
+  state.counters["ownStepClock"] = OwnStepClock();
 }
 BENCHMARK(BM_StrokeWorld_LayerOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -139,6 +140,30 @@ bool Finite(const Affine2& m);
 /// A pose made of finite numbers; otherwise false, logged once per `logged`
 /// flag: `what` ("the body") stays where it was.
 bool FinitePose(const Affine2& m, float angleDegrees, const GameObject* go, const char* what, bool& logged);
+
+/// True when the local fields of `go`'s transform chain read as `seen` kept
+/// them; otherwise false, with `seen` now holding them. One pass of compares
+/// and copies: no trigonometry.
+inline bool SameChain(const GameObject* go, ChainFields& seen) {
+  bool same = true;
+  int d = 0;
+  for (const GameObject* g = go; g; g = g->parent(), ++d) {
+    if (d == ChainFields::kDepth) {
+      seen.depth = -1;
+      return false;
+    }
+    const Transform* t = g->transform();
+    const float f[5] = {t->localPosition.x, t->localPosition.y, t->localEulerAngles.z, t->localScale.x,
+                        t->localScale.y};
+    uint32_t* kept = seen.bits[d];
+    if (same && std::memcmp(f, kept, sizeof f) == 0) continue;
+    same = false;
+    std::memcpy(kept, f, sizeof f);
+  }
+  same = same && d == seen.depth;
+  seen.depth = d;
+  return same;
+}
 
 /// Poses equal bit for bit (a pose read twice without a change).
 inline bool Same(const Affine2& x, const Affine2& y) {
@@ -322,12 +347,17 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   long long steps() const { return step_; }
   int bodyCount() const { return static_cast<int>(bodies_.size()); }
   int colliderCount() const { return colliders_; }
+  /// The contact points of a pair's contacts, seen from side a or b (ContactPoints2D's first look).
+  void FillContacts(const Pair* p, bool sideA, std::vector<ContactPoint2D>& out) const;
 
   /// Runs the queued immediate exits once the outermost world operation ends.
   struct Scope {
     explicit Scope(World* w) : w_(w) {
       ++w_->opDepth_;
       ++w_->version_;
+      // A callback is changing the world: contact points not yet looked at
+      // are worked out first, as they were when the event began.
+      if (!w_->deliveries_.empty()) w_->FillPendingContacts();
     }
     ~Scope();
     World* w_;
@@ -375,6 +405,14 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   void PrepareContinuous(float dt);
   /// Marks the bodies that have fallen out of the level (see kFallenDepth).
   void MarkFallen();
+  // How far along gravity the static colliders reach, kept until one of them
+  // is built, moved or taken out, or gravity turns.
+  struct StaticReach {
+    bool stale = true;
+    bool any = false;
+    float far = 0;
+    b2Vec2 down = b2Vec2_zero;
+  } staticReach_;
   /// Both fixtures' bodies have fallen out of the level.
   static bool BothFallen(b2Fixture* a, b2Fixture* b);
   void ApplyForces();
@@ -426,13 +464,15 @@ class World final : public b2ContactListener, public b2ContactFilter, public b2D
   IB_PHYSICS_LOCAL const Hears& HearMask(Collider2D* c);
   IB_PHYSICS_LOCAL void Run(Delivery& d);
   void FinishDeliveriesOf(const Pair* p);
-  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const;
+  IB_PHYSICS_LOCAL void FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out);
+  void FillPendingContacts();
   bool Gone(GameObject* const* watch, int n) const;
 
   b2World world_;
   b2Body* ground_ = nullptr;
   std::vector<Rigidbody2D*> bodies_;
   std::vector<Collider2D*> statics_;
+  std::vector<ChainFields> staticFields_;  // by static: what its builtPose_ was read from
   std::vector<ConstantForce2D*> forces_;
   std::vector<Joint2D*> joints_;
   std::vector<Rigidbody2D*> frozen_;

@@ -75,6 +75,7 @@ void World::AttachBody(Rigidbody2D* rb) {
   watchStale_ = true;
   rb->pose_ = m;
   rb->poseAngle_ = angle;
+  rb->poseFields_.depth = -1;
   rb->writtenX_ = b->GetPosition().x;
   rb->writtenY_ = b->GetPosition().y;
   rb->writtenAngle_ = b->GetAngle();
@@ -414,6 +415,7 @@ void World::WriteBack(Rigidbody2D* rb) {
     t->localEulerAngles.z = deg;
   }
   ObjectPose(go, rb->pose_, rb->poseAngle_);
+  SameChain(go, rb->poseFields_);
   rb->writtenX_ = p.x;
   rb->writtenY_ = p.y;
   rb->writtenAngle_ = a;
@@ -423,20 +425,26 @@ void World::SyncBody(Rigidbody2D* rb, bool allColliders) {
   b2Body* b = rb->body_;
   ApplyBodyFields(rb);
   GameObject* go = rb->gameObject();
-  Affine2 m;
-  float angle;
-  ObjectPose(go, m, angle);
-  if (!Same(m, rb->pose_) || angle != rb->poseAngle_) {
-    if (FinitePose(m, angle, go, "the body", rb->badPoseLogged_)) {
-      bool rescaled = !SameLinear(ResidualLinear(m, angle), ResidualLinear(rb->pose_, rb->poseAngle_));
-      rb->pose_ = m;
-      rb->poseAngle_ = angle;
-      Teleport(rb, {m.tx, m.ty}, angle);
-      rb->writtenX_ = b->GetPosition().x;
-      rb->writtenY_ = b->GetPosition().y;
-      rb->writtenAngle_ = b->GetAngle();
-      if (rescaled)
-        for (size_t i = 0; i < rb->colliders_.size(); ++i) RebuildCollider(rb->colliders_[i]);
+  // pose_ was read from (or written as) the fields kept: while they read the
+  // same, so does the pose, without working it out again.
+  if (!SameChain(go, rb->poseFields_)) {
+    Affine2 m;
+    float angle;
+    ObjectPose(go, m, angle);
+    if (!Same(m, rb->pose_) || angle != rb->poseAngle_) {
+      if (!FinitePose(m, angle, go, "the body", rb->badPoseLogged_)) {
+        rb->poseFields_.depth = -1;  // pose_ stays the last good one
+      } else {
+        bool rescaled = !SameLinear(ResidualLinear(m, angle), ResidualLinear(rb->pose_, rb->poseAngle_));
+        rb->pose_ = m;
+        rb->poseAngle_ = angle;
+        Teleport(rb, {m.tx, m.ty}, angle);
+        rb->writtenX_ = b->GetPosition().x;
+        rb->writtenY_ = b->GetPosition().y;
+        rb->writtenAngle_ = b->GetAngle();
+        if (rescaled)
+          for (size_t i = 0; i < rb->colliders_.size(); ++i) RebuildCollider(rb->colliders_[i]);
+      }
     }
   }
   if (allColliders || b->IsAwake()) SyncBodyColliders(rb);

@@ -43,6 +43,8 @@ Affine2 World::ColliderToBody(const Collider2D* c) const {
 void World::RememberColliderPose(Collider2D* c) {
   GameObject* go = c->gameObject();
   if (!c->attachedBody_) {
+    if (static_cast<size_t>(c->worldIndex_) < staticFields_.size())
+      staticFields_[c->worldIndex_].depth = -1;  // SyncStatic reads the pose once more
     ObjectPose(go, c->builtPose_, c->builtAngle_);
     return;
   }
@@ -74,6 +76,7 @@ bool World::ColliderMoved(const Collider2D* c) const {
 }
 
 bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
+  staticReach_.stale = true;
   ShapeList shapes;
   bool ok = Finite(toBody) && c->BuildShapes(toBody, shapes);
   if (!Finite(toBody)) shapes.error = "the transform is not a finite number";
@@ -152,6 +155,7 @@ bool World::BuildFixtures(Collider2D* c, b2Body* body, const Affine2& toBody) {
 }
 
 void World::DestroyFixtures(Collider2D* c) {
+  staticReach_.stale = true;
   for (b2Fixture* f : c->fixtures_) f->GetBody()->DestroyFixture(f);
   c->fixtures_.clear();
 }
@@ -189,6 +193,7 @@ void World::AttachCollider(Collider2D* c) {
     body = c->staticBody_;
     c->worldIndex_ = static_cast<int>(statics_.size());
     statics_.push_back(c);
+    staticFields_.emplace_back();
   }
   c->attached_ = true;
   ++colliders_;
@@ -219,7 +224,13 @@ void World::Unlink(Collider2D* c, bool wakeBody) {
   if (c->staticBody_) {
     world_.DestroyBody(c->staticBody_);
     c->staticBody_ = nullptr;
+    const size_t index = static_cast<size_t>(c->worldIndex_), before = statics_.size();
     SwapRemove(statics_, c, &Collider2D::worldIndex_);
+    if (statics_.size() < before) {  // the static moved into its place brings its fields along
+      staticFields_[index] = staticFields_.back();
+      staticFields_.pop_back();
+    }
+    staticReach_.stale = true;
   } else if (Rigidbody2D* rb = c->attachedBody_) {
     SwapRemove(rb->colliders_, c, &Collider2D::worldIndex_);
     MarkMassDirty(rb);
@@ -257,6 +268,7 @@ void World::RebuildCollider(Collider2D* c) {
     float a;
     ObjectPose(c->gameObject(), m, a);
     if (Finite(m) && Finite(a)) body->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
+    staticReach_.stale = true;
   }
   BuildFixtures(c, body, ColliderToBody(c));
   RememberColliderPose(c);
@@ -427,20 +439,27 @@ void World::ApplyMaterial(Collider2D* c) {
 
 void World::SyncStatic(Collider2D* c) {
   GameObject* go = c->gameObject();
-  Affine2 m;
-  float a;
-  ObjectPose(go, m, a);
-  if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
-    if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) return;
-    bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));
-    c->builtPose_ = m;
-    c->builtAngle_ = a;
-    c->staticBody_->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
-    // What rests on it would otherwise float where it was.
-    for (b2ContactEdge* e = c->staticBody_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
-    if (rescaled) {
-      RebuildCollider(c);
-      return;
+  // As for bodies: while the transform chain reads the same, so does the pose.
+  if (!SameChain(go, staticFields_[c->worldIndex_])) {
+    Affine2 m;
+    float a;
+    ObjectPose(go, m, a);
+    if (!Same(m, c->builtPose_) || a != c->builtAngle_) {
+      if (!FinitePose(m, a, go, "the collider", c->badPoseLogged_)) {
+        staticFields_[c->worldIndex_].depth = -1;  // builtPose_ stays the last good one
+        return;
+      }
+      bool rescaled = !SameLinear(ResidualLinear(m, a), ResidualLinear(c->builtPose_, c->builtAngle_));
+      c->builtPose_ = m;
+      c->builtAngle_ = a;
+      c->staticBody_->SetTransform(b2Vec2(m.tx, m.ty), a * kDeg2Rad);
+      staticReach_.stale = true;
+      // What rests on it would otherwise float where it was.
+      for (b2ContactEdge* e = c->staticBody_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+      if (rescaled) {
+        RebuildCollider(c);
+        return;
+      }
     }
   }
   SyncColliderFields(c);

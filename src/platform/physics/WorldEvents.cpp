@@ -219,7 +219,7 @@ bool World::Gone(GameObject* const* watch, int n) const {
   return false;
 }
 
-void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) const {
+void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out) {
   Collider2D* own = sideA ? p->a : p->b;
   Collider2D* other = sideA ? p->b : p->a;
   out.collider = other;
@@ -239,6 +239,20 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
   }
   out.relativeVelocity = sideA ? rel : -rel;
   if (kind == Exit) return;
+  // The points wait for a receiver that looks at them; their count is the manifolds'.
+  size_t count = 0;
+  for (size_t c = 0; c < p->contacts.size(); ++c) count += p->contacts[c].k->GetManifold()->pointCount;
+  ContactPoints2D& points = out.contacts;
+  points.world_ = this;
+  points.pair_ = p;
+  points.sideA_ = sideA;
+  points.count_ = count;
+}
+
+void World::FillContacts(const Pair* p, bool sideA, std::vector<ContactPoint2D>& out) const {
+  Collider2D* own = sideA ? p->a : p->b;
+  Collider2D* other = sideA ? p->b : p->a;
+  out.clear();
   for (size_t c = 0; c < p->contacts.size(); ++c) {
     const PairContact& e = p->contacts[c];
     // What b2Contact::GetWorldManifold works out, from the pair's bodies.
@@ -252,8 +266,13 @@ void World::FillCollision(Pair* p, bool sideA, EventKind kind, Collision2D& out)
     // The manifold's normal points from its fixture A to B; ours from the other collider to the receiver.
     bool ownIsA = sideA != e.flipped;
     Vector2 n = ownIsA ? Vector2{-wm.normal.x, -wm.normal.y} : Vector2{wm.normal.x, wm.normal.y};
-    for (int i = 0; i < count; ++i) out.contacts.push_back({{wm.points[i].x, wm.points[i].y}, n, other, own});
+    for (int i = 0; i < count; ++i) out.push_back({{wm.points[i].x, wm.points[i].y}, n, other, own});
   }
+}
+
+void World::FillPendingContacts() {
+  for (Delivery* d : deliveries_)
+    if (d->col && d->col->contacts.world_) d->col->contacts.points();
 }
 
 void World::Deliver(Pair* p, EventKind kind) {
@@ -330,9 +349,13 @@ void World::Run(Delivery& d) {
       std::swap(col.rigidbody, col.otherRigidbody);
       col.gameObject = d.p->rbA ? d.p->bodyObjA : d.targets[0];
       col.relativeVelocity = -col.relativeVelocity;
-      for (ContactPoint2D& cp : col.contacts) {
-        std::swap(cp.collider, cp.otherCollider);
-        cp.normal = -cp.normal;
+      if (col.contacts.world_) {
+        col.contacts.sideA_ = false;  // not looked at yet: they will be worked out from this side
+      } else {
+        for (ContactPoint2D& cp : col.contacts) {
+          std::swap(cp.collider, cp.otherCollider);
+          cp.normal = -cp.normal;
+        }
       }
       d.flipped = true;
     }
@@ -369,3 +392,13 @@ void World::FinishDeliveriesOf(const Pair* p) {
 }
 
 }  // namespace ib::physics
+
+namespace ib {
+
+void ContactPoints2D::Fill() const {
+  const physics::World* w = world_;
+  world_ = nullptr;
+  w->FillContacts(pair_, sideA_, points_);
+}
+
+}  // namespace ib

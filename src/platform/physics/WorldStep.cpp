@@ -122,7 +122,13 @@ void World::MarkFallen() {
       }
   };
   if (gl > 0) {
-    for (const Collider2D* c : statics_) reach(c->staticBody_);
+    StaticReach& sr = staticReach_;
+    if (sr.stale || sr.down.x != down.x || sr.down.y != down.y) {
+      for (const Collider2D* c : statics_) reach(c->staticBody_);
+      sr = {false, level, floor, down};
+    }
+    level = sr.any;
+    floor = sr.far;
     for (const Rigidbody2D* rb : bodies_)
       if (rb->body_->GetType() != b2_dynamicBody) reach(rb->body_);
   }

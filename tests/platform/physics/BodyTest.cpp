@@ -2,10 +2,15 @@
 // the transform link, time scale and determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/physics/PhysicsScenes.h"
+#include "platform/physics/StepClock.h"
+#include "platform/physics/World.h"
 
 namespace ib {
 namespace {
@@ -369,6 +374,7 @@ struct FallenCase {
   float depth;  // how far below the origin the pair is
   float upperVy, lowerVy;
   bool meet;
+  bool groundFollows = false;  // after a step the ground is moved to 10 below the pair
 };
 
 class FallenPair : public ::testing::TestWithParam<FallenCase> {};
@@ -376,12 +382,16 @@ class FallenPair : public ::testing::TestWithParam<FallenCase> {};
 TEST_P(FallenPair, MeetsUnlessBothFellOutOfTheLevel) {
   const FallenCase c = GetParam();
   Engine engine;
-  if (c.level) scenes::MakeBox("ground", {0, 0}, {20, 1});
+  GameObject* ground = c.level ? scenes::MakeBox("ground", {0, 0}, {20, 1}) : nullptr;
   GameObject* lower = scenes::MakeStroke(nullptr, {-0.5f, -c.depth}, 10, 0.1f);
   GameObject* upper = scenes::MakeStroke(nullptr, {-0.5f, -c.depth + 0.5f}, 10, 0.1f);
   auto* events = upper->AddComponent<scenes::EventCounter>();
   upper->GetComponent<Rigidbody2D>()->SetVelocity({0, c.upperVy});
   lower->GetComponent<Rigidbody2D>()->SetVelocity({0, c.lowerVy});
+  if (c.groundFollows) {
+    Step(engine);
+    ground->transform()->localPosition.y = -c.depth - 10;
+  }
   Step(engine, 20);
   float above = upper->transform()->position().y - lower->transform()->position().y;
   if (c.meet) {
@@ -397,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Body, FallenPair,
                          ::testing::Values(FallenCase{"far below the level, falling", true, 200, -8, -5, false},
                                            FallenCase{"below the level, within its reach", true, 10, -8, -5, true},
                                            FallenCase{"far below the level, going up", true, 200, 7, 10, true},
-                                           FallenCase{"no level to fall out of", false, 200, -8, -5, true}),
+                                           FallenCase{"no level to fall out of", false, 200, -8, -5, true},
+                                           FallenCase{"the level moved down to them", true, 200, -8, -5, true, true}),
                          [](const auto& i) { return std::to_string(i.index); });
 
 // The same scene stepped twice ends in the same state, bit for bit.
@@ -425,6 +436,116 @@ TEST(Body, SameSceneGivesTheSameStateHash) {
   };
   uint64_t first = run();
   EXPECT_EQ(run(), first);
+}
+
+// A body's or static collider's pose is worked out again only when a local
+// field of its transform chain changed: every kind of change, at any depth
+// (past the chain kept, too), still moves it, direct field writes included.
+enum class ChainChange { TopPosition, MiddleAngle, OwnScale, Reparent };
+
+class ChainMove : public ::testing::TestWithParam<std::tuple<bool, int, ChainChange>> {};
+
+TEST_P(ChainMove, MovesTheBodyOrStaticCollider) {
+  const auto [body, depth, change] = GetParam();
+  Engine engine;
+  std::vector<GameObject*> chain;
+  for (int i = 0; i < depth; ++i) {
+    chain.push_back(GameObject::Create("link", chain.empty() ? nullptr : chain.back()));
+    chain.back()->transform()->SetLocalPosition({1, 0.5f, 0});
+    chain.back()->transform()->SetLocalEulerAngles({0, 0, 5});
+  }
+  GameObject* go =
+      scenes::MakeBox("box", {3, 2}, {1, 1}, body, RigidbodyType2D::Dynamic, chain.empty() ? nullptr : chain.back());
+  if (body) go->GetComponent<Rigidbody2D>()->gravityScale = 0;
+  GameObject* other = GameObject::Create("other");
+  other->transform()->SetPosition({-4, 7, 0});
+  other->transform()->SetEulerAngles({0, 0, 40});
+  Step(engine, 2);
+  Transform* top = chain.empty() ? go->transform() : chain.front()->transform();
+  switch (change) {
+    case ChainChange::TopPosition:
+      top->localPosition.x += 2;
+      break;
+    case ChainChange::MiddleAngle:
+      (chain.empty() ? go : chain[chain.size() / 2])->transform()->localEulerAngles.z += 30;
+      break;
+    case ChainChange::OwnScale:
+      go->transform()->localScale.x = 2;
+      break;
+    case ChainChange::Reparent:
+      go->SetParent(other, false);
+      break;
+  }
+  // Where the box's corners should be: its bounds, from the transform's own arithmetic.
+  Rect want{1e9f, 1e9f, 0, 0};
+  float xMax = -1e9f, yMax = -1e9f;
+  for (Vector3 corner :
+       {Vector3{-0.5f, -0.5f, 0}, Vector3{0.5f, -0.5f, 0}, Vector3{-0.5f, 0.5f, 0}, Vector3{0.5f, 0.5f, 0}}) {
+    Vector3 w = go->transform()->TransformPoint(corner);
+    want.x = std::min(want.x, w.x), want.y = std::min(want.y, w.y);
+    xMax = std::max(xMax, w.x), yMax = std::max(yMax, w.y);
+  }
+  want.width = xMax - want.x, want.height = yMax - want.y;
+  const Vector3 centre = go->transform()->position();
+  Step(engine);
+  const Rect got = go->GetComponent<Collider2D>()->bounds();
+  EXPECT_NEAR(got.x, want.x, 0.02f);
+  EXPECT_NEAR(got.y, want.y, 0.02f);
+  EXPECT_NEAR(got.width, want.width, 0.04f);
+  EXPECT_NEAR(got.height, want.height, 0.04f);
+  if (body) {
+    EXPECT_NEAR(go->GetComponent<Rigidbody2D>()->position().x, centre.x, 1e-4);
+    EXPECT_NEAR(go->GetComponent<Rigidbody2D>()->position().y, centre.y, 1e-4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Body, ChainMove,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 2, 7),
+                                            ::testing::Values(ChainChange::TopPosition, ChainChange::MiddleAngle,
+                                                              ChainChange::OwnScale, ChainChange::Reparent)));
+
+// A body put back by a direct write where its transform was before the last
+// step returns there: its chain then reads as it did when that step began,
+// not as the pose the step wrote.
+TEST(Body, ABodyPutBackWhereItWasReturnsThere) {
+  Engine engine;
+  GameObject* go = scenes::MakeBox("crate", {0, 5}, {1, 1}, true);
+  auto* rb = go->GetComponent<Rigidbody2D>();
+  rb->gravityScale = 0;
+  rb->SetVelocity({0, -3});
+  Step(engine, 3);
+  const float before = go->transform()->localPosition.y;
+  Step(engine);
+  const float moved = rb->position().y;
+  ASSERT_LT(moved, before - 0.01f);
+  go->transform()->localPosition.y = before;
+  Step(engine);
+  EXPECT_NEAR(rb->position().y, moved, 1e-4);  // the same step again, from where it began
+}
+
+// Box2D's step profile costs a clock reading per phase: the library's own
+// timer reads none until profiling is switched on. A build where Box2D's
+// timer is still the one called reads times with profiling off.
+TEST(Body, StepProfileReadsTheClockOnlyWhenSwitchedOn) {
+  Engine engine;
+  scenes::MakeBox("ground", {0, -1}, {30, 1});
+  for (int i = 0; i < 4; ++i) scenes::MakeStroke(nullptr, {-3.0f + 1.5f * i, 1.0f}, 12, 0.15f, 10.0f * i);
+  const b2Profile& profile = PhysicsWorld::Get()->impl().b2().GetProfile();
+  auto stepped = [&](bool on) {
+    physics::SetStepProfiling(on);
+    Step(engine, 3);
+    physics::SetStepProfiling(false);
+    return profile;
+  };
+  const b2Profile off = stepped(false);
+  EXPECT_EQ(off.step, 0);
+  EXPECT_EQ(off.collide, 0);
+  EXPECT_EQ(off.solve, 0);
+  const b2Profile on = stepped(true);
+  EXPECT_GT(on.step, 0);
+  EXPECT_GT(on.solve, 0);
+  EXPECT_GE(on.step, on.solve);
+  EXPECT_EQ(stepped(false).step, 0);
 }
 
 }  // namespace

@@ -198,6 +198,37 @@ INSTANTIATE_TEST_SUITE_P(Orders, CollisionData, ::testing::Bool(), [](const auto
   return std::string(info.param ? "GroundInAFreedPlace" : "GroundFirst");
 });
 
+// The ground's receiver counts the points without looking at them, then
+// lifts the stroke away; the stroke's receiver, after it, still reads the
+// points where the two met.
+struct LiftOnEnter : Component {
+  Rigidbody2D* lift = nullptr;
+  size_t counted = 0;
+  void OnCollisionEnter2D(const Collision2D& c) override {
+    counted = c.contactCount();
+    lift->SetPosition(lift->position() + Vector2{0, 5});
+  }
+};
+
+TEST(CollisionData, PointsAreTheOnesOfTheMomentTheEventBegan) {
+  Engine engine;
+  GameObject* ground = scenes::MakeBox("ground", {0, -0.5f}, {10, 1});
+  GameObject* line = scenes::MakeStroke(nullptr, {-0.5f, 1}, 1, 1.0f);
+  auto* lifter = ground->AddComponent<LiftOnEnter>();
+  lifter->lift = line->GetComponent<Rigidbody2D>();
+  auto* lineEvents = line->AddComponent<EventCounter>();
+  lineEvents->keepCopies = true;
+  Step(engine, 40);
+  ASSERT_EQ(lineEvents->collisions.size(), 1u);
+  const Collision2D& seen = lineEvents->collisions[0];
+  ASSERT_GT(lifter->counted, 0u);
+  EXPECT_EQ(seen.contacts.size(), lifter->counted);
+  for (const ContactPoint2D& cp : seen.contacts) {
+    EXPECT_NEAR(cp.point.y, 0, 0.02);
+    EXPECT_NEAR(cp.normal.y, 1, 1e-4);
+  }
+}
+
 // A pair's contacts keep the order a plain list with swap-removal gives them
 // (the order of a collision's contact points), whichever entry goes.
 TEST(Events, PairContactsKeepTheirOrder) {

@@ -11,6 +11,8 @@
 // Bad shapes (NaN or infinite numbers, zero or negative sizes, polygons with
 // fewer than three distinct points, zero area or crossing edges) are logged
 // with the object's path and leave the collider without a shape.
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -25,7 +27,8 @@ namespace ib {
 
 namespace physics {
 struct ShapeList;
-}
+struct Pair;
+}  // namespace physics
 
 /// One point of a contact, seen from the receiving collider: `collider` is
 /// the other one, `otherCollider` the receiver's own; `normal` points from
@@ -34,6 +37,62 @@ struct ContactPoint2D {
   Vector2 point, normal;
   Collider2D* collider = nullptr;
   Collider2D* otherCollider = nullptr;
+};
+
+/// The points of a Collision2D, used as a vector of ContactPoint2D. The world
+/// works them out the first time they are looked at (their count is known
+/// at once); a copy holds them all.
+class ContactPoints2D {
+ public:
+  using value_type = ContactPoint2D;
+  using iterator = std::vector<ContactPoint2D>::iterator;
+  using const_iterator = std::vector<ContactPoint2D>::const_iterator;
+
+  ContactPoints2D() = default;
+  ContactPoints2D(std::initializer_list<ContactPoint2D> points) : points_(points) {}
+  ContactPoints2D(const ContactPoints2D& o) : points_(o.points()) {}
+  ContactPoints2D& operator=(const ContactPoints2D& o) {
+    if (this != &o) {
+      points_ = o.points();
+      world_ = nullptr;
+    }
+    return *this;
+  }
+  ContactPoints2D& operator=(std::initializer_list<ContactPoint2D> points) {
+    points_ = points;
+    world_ = nullptr;
+    return *this;
+  }
+
+  size_t size() const { return world_ ? count_ : points_.size(); }
+  bool empty() const { return size() == 0; }
+  const ContactPoint2D& operator[](size_t i) const { return points()[i]; }
+  ContactPoint2D& operator[](size_t i) { return points()[i]; }
+  const ContactPoint2D& front() const { return points().front(); }
+  const ContactPoint2D& back() const { return points().back(); }
+  iterator begin() { return points().begin(); }
+  iterator end() { return points().end(); }
+  const_iterator begin() const { return points().begin(); }
+  const_iterator end() const { return points().end(); }
+  void push_back(const ContactPoint2D& p) { points().push_back(p); }
+  void clear() {
+    world_ = nullptr;
+    points_.clear();
+  }
+
+ private:
+  friend class physics::World;
+  std::vector<ContactPoint2D>& points() const {
+    if (world_) Fill();
+    return points_;
+  }
+  void Fill() const;
+  mutable std::vector<ContactPoint2D> points_;
+  // Until filled: the world and pair they come from, and whose side they are seen from.
+  mutable physics::World* world_ = nullptr;
+  physics::Pair* pair_ = nullptr;
+  bool sideA_ = true;
+  size_t count_ = 0;
 };
 
 /// What a collision callback receives. `collider` is the other collider,
@@ -48,7 +107,7 @@ struct Collision2D {
   Rigidbody2D* rigidbody = nullptr;
   Rigidbody2D* otherRigidbody = nullptr;
   GameObject* gameObject = nullptr;
-  std::vector<ContactPoint2D> contacts;
+  ContactPoints2D contacts;
   Vector2 relativeVelocity;
   int contactCount() const { return static_cast<int>(contacts.size()); }
   const ContactPoint2D& GetContact(int i) const { return contacts[i]; }

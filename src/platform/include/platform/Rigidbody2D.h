@@ -5,6 +5,7 @@
 // moving the transform (or a parent) teleports the body before the next
 // physics step and wakes it, and every step writes the body's pose back into
 // the transform.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,15 @@ namespace ib {
 
 namespace physics {
 class World;
-}
+/// The local fields (position, z angle, scale) of an object's transform and
+/// its parents', bit for bit, as a world pose was last worked out from them:
+/// while they read the same, so does the pose.
+struct ChainFields {
+  static constexpr int kDepth = 5;
+  int depth = -1;  // -1: none kept (or a deeper chain)
+  uint32_t bits[kDepth][5];
+};
+}  // namespace physics
 class Collider2D;
 
 /// Surface properties shared by colliders (a resource: `*.physmat` files hold
@@ -184,6 +193,7 @@ class Rigidbody2D : public Component {
   // The object's world pose as last read or written (affine and summed z angle).
   Affine2 pose_;
   float poseAngle_ = 0;
+  physics::ChainFields poseFields_;  // what pose_ was read from
   // The body's pose as last written into the transform.
   float writtenX_ = 0, writtenY_ = 0, writtenAngle_ = 0;
   bool badPoseLogged_ = false, badFieldLogged_ = false;
