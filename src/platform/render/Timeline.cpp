@@ -384,7 +384,9 @@ void PlayableDirector::EvaluateAt(double prev, double t, bool playing, bool jump
           for (auto& x : b->bindings) r.mixer.Add(x, local, 1);
           r.mixer.Keep(b);
           r.mixer.Keep(asset);
-          r.mixer.Apply();
+          // A write may switch on code that destroys this director, and the mixer with it.
+          const Ref<Component> owner(this);
+          r.mixer.Apply(&owner);
           break;
         }
         if (!playing || !alive()) break;

@@ -17,11 +17,15 @@ namespace ib {
 namespace {
 
 std::function<void(const std::string&)> gOnSay;
+std::function<void()> gOnEnable;
 
 struct TimelineTestProbe : Component {
   int enables = 0;
   std::vector<std::string> said;
-  void OnEnable() override { ++enables; }
+  void OnEnable() override {
+    ++enables;
+    if (gOnEnable) gOnEnable();
+  }
   void OnSay(const std::string& s) {
     said.push_back(s);
     if (gOnSay) gOnSay(s);
@@ -54,7 +58,10 @@ class TimelineTest : public ::testing::Test {
     end->SetActive(false);
     endProbe->enables = 0;
   }
-  void TearDown() override { gOnSay = nullptr; }
+  void TearDown() override {
+    gOnSay = nullptr;
+    gOnEnable = nullptr;
+  }
   GameObject* Child(const std::string& path) {
     GameObject* parent = story;
     size_t slash = path.find('/');
@@ -224,6 +231,26 @@ TEST_F(TimelineTest, CallbacksMayStopOrDestroyTheDirectorMidEvaluation) {
   };
   engine.RunFrames(80);
   EXPECT_EQ(GameObject::Find("story1"), nullptr);
+}
+
+TEST_F(TimelineTest, APoseThatSwitchesOnCodeDestroyingTheDirectorEndsTheEvaluation) {
+  // The lamp stands beside the story, so that its code may destroy the story.
+  GameObject* holder = GameObject::Create("holder");
+  story->transform()->SetParent(holder->transform());
+  Child("boy");
+  GameObject* lamp = GameObject::Create("lamp", holder);
+  lamp->AddComponent<TimelineTestProbe>();
+  lamp->SetActive(false);
+  director->playableAsset = Timeline(R"({"duration": 2, "tracks": [
+      {"type": "animation", "path": "boy", "clips": [{"start": 0, "clip": {"length": 1, "curves": [
+        {"path": "../../lamp", "type": "GameObject", "property": "active", "keys": [[0, 1]]},
+        {"type": "Transform", "property": "localPosition.x", "keys": [[0, 1]]}]}}]}]})");
+  gOnEnable = [&] { DestroyImmediate(story); };
+  director->Play();
+  engine.RunFrames(3);
+  EXPECT_TRUE(lamp->activeSelf());
+  EXPECT_EQ(GameObject::Find("story1"), nullptr);
+  DestroyImmediate(holder);
 }
 
 TEST_F(TimelineTest, NoTimelineAndMissingTargetsAreLoggedOnce) {
