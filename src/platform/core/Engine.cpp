@@ -82,7 +82,10 @@ void Engine::OnComponentAttached(Component* c) {
   if (!go->activeInHierarchy_) return;
   if (!c->awoken_) {
     c->awoken_ = true;
+    // Its Awake may destroy it, or its object, at once.
+    const Ref<Component> alive(c);
     c->Awake();
+    if (!alive) return;
   }
   if (c->enabled_ && !c->on_ && go->activeInHierarchy_ && !c->destroyed_) TurnOn(c);
 }
@@ -92,17 +95,26 @@ void Engine::ActivateTree(GameObject* go) {
   if (go->parent_ && !go->parent_->activeInHierarchy_) return;
   go->activeInHierarchy_ = true;
   go->wasActive_ = true;
+  // A creation callback may destroy this object (or a parent) at once.
+  const Ref<GameObject> alive(go);
   for (size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     if (c->destroyed_) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
       c->Awake();
+      if (!alive) return;
     }
     if (!go->activeInHierarchy_) return;  // a creation callback switched it off again
-    if (c->enabled_ && !c->on_) TurnOn(c);
+    if (c->enabled_ && !c->on_) {
+      TurnOn(c);
+      if (!alive) return;
+    }
   }
-  for (size_t i = 0; i < go->children_.size(); ++i) ActivateTree(go->children_[i].get());
+  for (size_t i = 0; i < go->children_.size(); ++i) {
+    ActivateTree(go->children_[i].get());
+    if (!alive) return;
+  }
 }
 
 void Engine::DeactivateTree(GameObject* go) {
@@ -126,7 +138,9 @@ void Engine::ComponentEnabledChanged(Component* c) {
 void Engine::TurnOn(Component* c) {
   c->on_ = true;
   if (c->started_) AddToLists(c);
+  const Ref<Component> alive(c);
   c->OnEnable();
+  if (!alive) return;  // it destroyed itself or its object at once
   if (!c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
     pendingStarts_.emplace_back(c);

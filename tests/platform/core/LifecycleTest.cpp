@@ -36,6 +36,22 @@ struct Spawner : Component {
   }
 };
 
+// Destroys an object at once from one of its creation callbacks.
+enum class DestroyIn { Awake, OnEnable };
+// What the next destroyer made takes: its callbacks may run inside AddComponent.
+DestroyIn gDestroyIn = DestroyIn::OnEnable;
+GameObject* gVictim = nullptr;
+struct SelfDestroyer : Component {
+  DestroyIn when = gDestroyIn;
+  GameObject* victim = gVictim;  // its own object, or the object that holds it
+  void Awake() override {
+    if (when == DestroyIn::Awake && victim) DestroyImmediate(victim);
+  }
+  void OnEnable() override {
+    if (when == DestroyIn::OnEnable && victim) DestroyImmediate(victim);
+  }
+};
+
 static RegisterComponent<Recorder> kReg("TestRecorder", [](auto& f) { f.Field("id", &Recorder::id); });
 
 class Lifecycle : public ::testing::Test {
@@ -240,6 +256,47 @@ struct AddingSystem : EngineSystem {
       Engine::Current()->AddSystem(std::make_unique<LateSystem>());
   }
 };
+
+TEST_F(Lifecycle, ACreationCallbackMayDestroyItsOwnObjectOrItsParent) {
+  using When = DestroyIn;
+  struct Case {
+    const char* what;
+    When when;
+    bool parentDies;    // the callback destroys the parent instead of its own object
+    bool byActivation;  // switched on by SetActive (else by AddComponent)
+  };
+  const Case cases[] = {
+      {"OnEnable on add destroys itself", When::OnEnable, false, false},
+      {"Awake on add destroys itself", When::Awake, false, false},
+      {"OnEnable on activation destroys itself", When::OnEnable, false, true},
+      {"Awake on activation destroys itself", When::Awake, false, true},
+      {"OnEnable on activation destroys the parent", When::OnEnable, true, true},
+      {"Awake on activation destroys the parent", When::Awake, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* g = GameObject::Create("doomed", parent);
+    // A sibling after it: the activation must not walk on into freed objects.
+    GameObject::Create("after", parent)->AddComponent<Recorder>()->id = "after";
+    if (c.byActivation) g->SetActive(false);
+    GameObject* victim = c.parentDies ? parent : g;
+    Ref<GameObject> parentAlive(parent);
+    gDestroyIn = c.when;
+    gVictim = victim;
+    g->AddComponent<SelfDestroyer>();
+    if (c.byActivation) {
+      // A recorder behind it on the same object would be switched on next.
+      g->AddComponent<Recorder>()->id = "behind";
+      g->SetActive(true);
+    }
+    engine.Frame(1.0 / 60);  // the queued starts run without touching what is gone
+    EXPECT_EQ(GameObject::Find("doomed"), nullptr);
+    EXPECT_EQ(parentAlive.get() != nullptr, !c.parentDies);
+    if (parentAlive) DestroyImmediate(parent);
+    Take();
+  }
+}
 
 TEST(EngineSystems, ASystemAddedDuringAHookJoinsSafely) {
   Engine engine;
