@@ -350,7 +350,7 @@ void World::Run(Delivery& d) {
       col.gameObject = d.p->rbA ? d.p->bodyObjA : d.targets[0];
       col.relativeVelocity = -col.relativeVelocity;
       if (col.contacts.world_) {
-        col.contacts.sideA_ = false;  // not looked at yet: they will be worked out from this side
+        col.contacts.sideA_ = !col.contacts.sideA_;  // not looked at yet: worked out from this side
       } else {
         for (ContactPoint2D& cp : col.contacts) {
           std::swap(cp.collider, cp.otherCollider);

@@ -153,15 +153,20 @@ void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, 
 // The camera's view as it fills a w x h picture; `s` receives the part of it
 // whose top left corner is at (x0, y0).
 // With more than one thread the frame is recorded in `rec` and filled in bands.
-void DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord& rec,
-               WorldLists& lists, int threads) {
+// With `mayDefer`, a recorded frame that reads only what `rec` holds is left
+// unfilled for the caller (true).
+bool DrawWorld(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord& rec,
+               WorldLists& lists, int threads, bool mayDefer = false) {
   raster::DrawRecord* r = threads > 1 ? &rec : nullptr;
   if (r)
     r->Begin(s, cam.backgroundColor);
   else
     s.Clear(cam.backgroundColor);
   DrawRenderers(s, cam, w, h, x0, y0, r, lists);
-  if (r) r->Fill(threads);
+  if (!r) return false;
+  if (mayDefer && r->SelfContained()) return true;
+  r->Fill(threads);
+  return false;
 }
 
 void DrawRenderers(raster::Surface& s, const Camera& cam, int w, int h, int x0, int y0, raster::DrawRecord* rec,
@@ -493,19 +498,8 @@ struct RenderSystem::Impl {
     // The previous capture's buffer once its image was made: no allocation and
     // zero fill before the clear every time.
     Shot& shot = Capture(w, h);
-    raster::Surface& s = shot.surface;
-    const int top = height - y - h;
-    if (threads <= 1) {
-      s.Clear(camera.backgroundColor);
-      DrawRenderers(s, camera, width, height, x, top, nullptr, world);
+    if (!DrawWorld(shot.surface, camera, width, height, x, height - y - h, shot.record, world, threads, later))
       return [shot = capture] { return ToImage(shot->surface); };
-    }
-    shot.record.Begin(s, camera.backgroundColor);
-    DrawRenderers(s, camera, width, height, x, top, &shot.record, world);
-    if (!later || !shot.record.SelfContained()) {
-      shot.record.Fill(threads);
-      return [shot = capture] { return ToImage(shot->surface); };
-    }
     // One thread: the helpers stay free for the frames drawn meanwhile.
     return [shot = capture] {
       shot->record.Fill(1);

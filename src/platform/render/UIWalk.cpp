@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <type_traits>
+#include <optional>
 
 namespace ib::uiwalk {
 namespace {
@@ -103,24 +102,15 @@ bool HitsAt(Graphic* g, const UILayout::Placement& place, bool blocks, bool clip
 // need theirs, and nothing changes while the walk runs.
 struct LazyPlacement {
   LazyPlacement(const LazyPlacement* up, const GameObject* object) : parent(up), go(object) {}
-  LazyPlacement(const GameObject* object, const UILayout::Placement& p) : go(object), known(true) {
-    new (&slot.place) UILayout::Placement(p);
-  }
+  LazyPlacement(const GameObject* object, const UILayout::Placement& p) : go(object), place(p) {}
   const UILayout::Placement& get() const {
-    if (!known) new (&slot.place) UILayout::Placement(UILayout::Child(parent->get(), go)), known = true;
-    return slot.place;
+    if (!place) place = UILayout::Child(parent->get(), go);
+    return *place;
   }
 
   const LazyPlacement* parent = nullptr;
   const GameObject* go;
-  // Left unmade until asked for: most objects of a walk never are.
-  static_assert(std::is_trivially_destructible_v<UILayout::Placement>);
-  union Slot {
-    Slot() {}
-    UILayout::Placement place;
-  };
-  mutable Slot slot;
-  mutable bool known = false;
+  mutable std::optional<UILayout::Placement> place;  // left unmade until asked for
 };
 
 // Visit backwards: the children last to first, then the object's own
